@@ -83,22 +83,22 @@ void SortByCell(std::vector<SortedEnd>& sorted, int threads)
 }  // namespace
 
 StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads)
-    : ends_(std::move(ends)), tolerances_(std::move(tolerances)), threads_(std::max(threads, 1))
+    : entries_(ends.size()), tolerances_(std::move(tolerances)), threads_(std::max(threads, 1))
 {
-    const size_t n = ends_.size();
-    first_.assign(n, 0);
-    count_.assign(n, 0);
-    crowded_.assign(n, 0);
+    const size_t n = ends.size();
+    for (size_t e = 0; e < n; ++e) entries_[e].at = ends[e];
+    std::vector<StrokeEnd>().swap(ends);
     if (tolerances_.empty()) return;
     const float maxTol = tolerances_.back();
     const double cellWidth = std::max(static_cast<double>(maxTol), 1.0);
 
     std::vector<SortedEnd> sorted;
     sorted.reserve(n);
-    for (size_t e = 0; e < n; ++e)
-        if (Within(ends_[e], ends_[e], maxTol))
-            sorted.push_back({{CellNumber(ends_[e].y, cellWidth), CellNumber(ends_[e].x, cellWidth)},
-                              static_cast<uint32_t>(e), ends_[e]});
+    for (size_t e = 0; e < n; ++e) {
+        const StrokeEnd& at = entries_[e].at;
+        if (Within(at, at, maxTol))
+            sorted.push_back({{CellNumber(at.y, cellWidth), CellNumber(at.x, cellWidth)}, static_cast<uint32_t>(e), at});
+    }
     SortByCell(sorted, threads_);
     std::vector<Cell> cells;
     std::vector<size_t> rowStarts;  // the first cell of each row, then the number of cells
@@ -115,7 +115,7 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
     std::vector<uint8_t> crowdedCell(cells.size(), 0);
 
     // Each end's neighbours in the row of cells r, with the first round that takes each in:
-    // counted (fill false) or filed where first_ says, in end order, so ends that follow each
+    // counted (fill false) or filed where its record says, in end order, so ends that follow each
     // other have their lists side by side (the rounds read them in about that order).
     using Listed = std::pair<uint8_t, uint32_t>;  // round, neighbour
     const auto sweepRow = [&](size_t r, bool fill, std::vector<Listed>& list, std::vector<NearRow>& rows) {
@@ -132,7 +132,7 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
                 while (near.cursor < near.end && cells[near.cursor].at.column < column - 1) ++near.cursor;
             for (uint32_t i = cells[c].begin; i < cells[c].end; ++i) {
                 const uint32_t e = sorted[i].end;
-                if (fill && count_[e] == 0) continue;  // crowded, or no neighbour
+                if (fill && entries_[e].count == 0) continue;  // crowded, or no neighbour
                 const StrokeEnd& q = sorted[i].at;
                 list.clear();
                 size_t found = 0;
@@ -155,16 +155,16 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
                         }
                 if (!fill) {
                     if (found > kListedNeighbours || n > kMaxListedEnds) {
-                        crowded_[e] = 1;
+                        entries_[e].crowded = 1;
                         crowdedCell[c] = 1;
                     } else {
-                        count_[e] = static_cast<uint8_t>(found);
+                        entries_[e].count = static_cast<uint8_t>(found);
                     }
                     continue;
                 }
                 std::sort(list.begin(), list.end());
-                uint32_t at = first_[e];
-                for (const auto& [round, other] : list) near_[at++] = other << kRoundBits | round;
+                uint32_t k = 0;
+                for (const auto& [round, other] : list) File(entries_[e], k++, other << kRoundBits | round);
             }
         }
     };
@@ -183,9 +183,9 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
     };
     sweep(false);
     uint32_t total = 0;
-    for (size_t e = 0; e < n; ++e) {
-        first_[e] = total;
-        total += count_[e];
+    for (EndEntry& entry : entries_) {
+        entry.first = total;
+        total += Overflow(entry.count);
     }
     // Every entry is written by the filing.
     near_ = std::make_unique_for_overwrite<uint32_t[]>(total);
@@ -220,7 +220,7 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
 
 void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
 {
-    std::vector<uint32_t> newEnd(ends_.size(), kGone);
+    std::vector<uint32_t> newEnd(entries_.size(), kGone);
     ForEachIndexRun(kept.size(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             newEnd[2 * kept[i]] = static_cast<uint32_t>(2 * i);
@@ -229,47 +229,49 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     });
     const size_t newEnds = 2 * kept.size();
     const auto oldEnd = [&](size_t e) { return 2 * kept[e / 2] + static_cast<uint32_t>(e % 2); };
-    std::vector<StrokeEnd> ends(newEnds);
-    std::vector<uint32_t> first(newEnds);
-    std::vector<uint8_t> count(newEnds, 0), crowded(newEnds, 0);
+    std::vector<EndEntry> entries(newEnds);
     // Counted first, so the new lists take just their room.
     ForEachIndexRun(newEnds, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
         for (size_t e = from; e < to; ++e) {
-            const uint32_t old = oldEnd(e);
-            ends[e] = ends_[old];
-            if (crowded_[old]) {
-                crowded[e] = 1;
+            const EndEntry& old = entries_[oldEnd(e)];
+            entries[e].at = old.at;
+            if (old.crowded) {
+                entries[e].crowded = 1;
                 continue;
             }
             uint8_t left = 0;
-            for (uint32_t k = first_[old]; k < first_[old] + count_[old]; ++k)
-                if (newEnd[near_[k] >> kRoundBits] != kGone) ++left;
-            count[e] = left;
+            ForEachListed(old, [&](uint32_t entry) {
+                if (newEnd[entry >> kRoundBits] != kGone) ++left;
+                return true;
+            });
+            entries[e].count = left;
         }
     });
     uint32_t total = 0;
-    for (size_t e = 0; e < newEnds; ++e) {
-        first[e] = total;
-        total += count[e];
+    for (EndEntry& entry : entries) {
+        entry.first = total;
+        total += Overflow(entry.count);
     }
-    auto near = std::make_unique_for_overwrite<uint32_t[]>(total);
+    auto oldNear = std::move(near_);
+    near_ = std::make_unique_for_overwrite<uint32_t[]>(total);
     // The list keeps its order by round; ends forgotten drop out of it.
     ForEachIndexRun(newEnds, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
         for (size_t e = from; e < to; ++e) {
-            const uint32_t old = oldEnd(e);
-            uint32_t at = first[e];
-            for (uint32_t k = first_[old]; k < first_[old] + count_[old]; ++k) {
-                const uint32_t now = newEnd[near_[k] >> kRoundBits];
-                if (now != kGone) near[at++] = now << kRoundBits | (near_[k] & kRoundMask);
-            }
+            const EndEntry& old = entries_[oldEnd(e)];
+            if (old.crowded) continue;
+            const uint32_t inlined = std::min<uint32_t>(old.count, kInlineNeighbours);
+            uint32_t k = 0;
+            const auto keep = [&](uint32_t entry) {
+                const uint32_t now = newEnd[entry >> kRoundBits];
+                if (now != kGone) File(entries[e], k++, now << kRoundBits | (entry & kRoundMask));
+            };
+            for (uint32_t i = 0; i < inlined; ++i) keep(old.inlined[i]);
+            for (uint32_t i = old.first; i < old.first + (old.count - inlined); ++i) keep(oldNear[i]);
         }
     });
-    const bool anyCrowded = std::find(crowded.begin(), crowded.end(), uint8_t{1}) != crowded.end();
-    ends_ = std::move(ends);
-    first_ = std::move(first);
-    count_ = std::move(count);
-    crowded_ = std::move(crowded);
-    near_ = std::move(near);
+    const bool anyCrowded =
+        std::any_of(entries.begin(), entries.end(), [](const EndEntry& entry) { return entry.crowded != 0; });
+    entries_ = std::move(entries);
     // The grid keeps the ends it filed; what they are now called follows them.
     if (!anyCrowded) {
         grid_.reset();

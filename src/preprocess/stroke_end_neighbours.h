@@ -8,7 +8,9 @@
 //
 // Each end lists its neighbours by the first round whose tolerance takes them in, up to
 // kListedNeighbours of them; an end with more (a crowd of ends on one spot) is answered from a
-// grid of the ends around the crowded ones, kept for those.
+// grid of the ends around the crowded ones, kept for those. An end's point, the length of its
+// list and the list's first entries are kept in one record, so a look-up mostly reads one
+// place in memory (the two ends of a stroke lie side by side); longer lists go on elsewhere.
 //
 // The lists are made, and renumbered, on a few worker threads, each on its own ends; they
 // come out the same for any number of threads.
@@ -16,6 +18,7 @@
 
 #include "preprocess/end_point_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -42,7 +45,7 @@ public:
     // the lists on.
     StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads);
 
-    const StrokeEnd& End(uint32_t e) const { return ends_[e]; }
+    const StrokeEnd& End(uint32_t e) const { return entries_[e].at; }
     // Keeps the strokes kept[0], kept[1], ... as strokes 0, 1, ... (their ends with them) and
     // forgets the others: their ends are within nothing any more.
     void KeepStrokes(const std::vector<uint32_t>& kept);
@@ -58,31 +61,61 @@ public:
     template <class F>
     void ForEachWithin(uint32_t e, size_t round, F f) const
     {
-        const StrokeEnd& q = ends_[e];
+        const EndEntry& q = entries_[e];
         const float tol = tolerances_[round];
-        if (!Within(q, q, tol)) return;
+        if (!Within(q.at, q.at, tol)) return;
         f(e);
-        if (crowded_[e]) {
-            grid_->Near(CFloatPoint(q.x, q.y), [&](uint32_t filed) {
+        if (q.crowded) {
+            grid_->Near(CFloatPoint(q.at.x, q.at.y), [&](uint32_t filed) {
                 const uint32_t other = gridEnd_[filed];
-                if (other != kGone && other != e && Within(ends_[other], q, tol)) f(other);
+                if (other != kGone && other != e && Within(entries_[other].at, q.at, tol)) f(other);
             });
             return;
         }
         // By first round: the first neighbour of a later round ends the list.
-        for (uint32_t k = first_[e], end = first_[e] + count_[e]; k < end && (near_[k] & kRoundMask) <= round; ++k)
-            f(near_[k] >> kRoundBits);
+        ForEachListed(q, [&](uint32_t entry) {
+            if ((entry & kRoundMask) > round) return false;
+            f(entry >> kRoundBits);
+            return true;
+        });
     }
 
 private:
-    std::vector<StrokeEnd> ends_;
+    // Entries of a list kept in the end's own record.
+    static constexpr uint32_t kInlineNeighbours = 4;
+    struct EndEntry {
+        StrokeEnd at;
+        uint32_t first = 0;  // where the entries past the inline ones go on in near_
+        uint8_t count = 0;   // the list's length
+        uint8_t crowded = 0;  // 1 when its neighbours come from the grid
+        uint32_t inlined[kInlineNeighbours] = {};
+    };
+    // Calls f(entry) for the entries of the end's list in order while f returns true.
+    template <class F>
+    void ForEachListed(const EndEntry& q, F f) const
+    {
+        const uint32_t inlined = std::min<uint32_t>(q.count, kInlineNeighbours);
+        for (uint32_t k = 0; k < inlined; ++k)
+            if (!f(q.inlined[k])) return;
+        for (uint32_t k = q.first, end = q.first + (q.count - inlined); k < end; ++k)
+            if (!f(near_[k])) return;
+    }
+    // Files the entry of index k of the end's list.
+    void File(EndEntry& q, uint32_t k, uint32_t entry)
+    {
+        if (k < kInlineNeighbours)
+            q.inlined[k] = entry;
+        else
+            near_[q.first + k - kInlineNeighbours] = entry;
+    }
+    // The room an end's list takes in near_.
+    static uint32_t Overflow(uint32_t count) { return count > kInlineNeighbours ? count - kInlineNeighbours : 0; }
+
+    std::vector<EndEntry> entries_;  // by end
     std::vector<float> tolerances_;
     int threads_;
-    std::vector<uint32_t> first_;     // by end: where its list begins in near_
-    std::vector<uint8_t> count_;      // by end: how long its list is
     static constexpr uint32_t kRoundMask = (1u << kRoundBits) - 1;
     std::unique_ptr<uint32_t[]> near_;  // neighbour << kRoundBits | the first round it is within
-    std::vector<uint8_t> crowded_;    // by end: 1 when its neighbours come from the grid
     static constexpr uint32_t kGone = 0xFFFFFFFFu;
     std::unique_ptr<EndPointGrid<uint32_t>> grid_;  // only while some end is crowded
     std::vector<uint32_t> gridEnd_;  // by what the grid filed: the end it is now, or kGone

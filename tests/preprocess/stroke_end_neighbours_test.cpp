@@ -18,10 +18,12 @@ namespace {
 const std::vector<float> kTolerances = {1.1f, 2.1f, 4.1f, 8.1f, 16.1f, 39.1f};
 
 // Two ends per stroke, many strokes: ends scattered over a sheet, about half of them next to
-// an earlier end (as strokes that meet), crowds of ends on a few spots, and ends that are no
-// finite point. Enough ends that the lists are made in several runs.
+// an earlier end (as strokes that meet), groups of a dozen ends (lists longer than an end's
+// record holds), crowds of ends on a few spots, and ends that are no finite point. Enough
+// ends that the lists are made in several runs.
 struct Sheet {
     std::vector<StrokeEnd> ends;
+    std::vector<uint32_t> grouped;  // the ends put in the groups
     std::vector<uint32_t> crowded;  // the ends put on the crowded spots
 };
 
@@ -38,6 +40,14 @@ Sheet MakeSheet(uint32_t seed)
             ends.push_back({at.x + near(rng), at.y + near(rng)});
         } else {
             ends.push_back({across(rng), across(rng)});
+        }
+    }
+    for (int spot = 0; spot < 5; ++spot) {
+        const float x = across(rng), y = across(rng);
+        for (int k = 0; k < 12; ++k) {
+            const uint32_t e = static_cast<uint32_t>(rng() % ends.size());
+            ends[e] = {x + near(rng), y + near(rng)};
+            sheet.grouped.push_back(e);
         }
     }
     for (int spot = 0; spot < 5; ++spot) {
@@ -103,6 +113,7 @@ TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
             keptEnds.insert(keptEnds.end(), {sheet.ends[2 * id], sheet.ends[2 * id + 1]});
         }
         std::vector<uint32_t> sample = sheet.crowded;
+        sample.insert(sample.end(), sheet.grouped.begin(), sheet.grouped.end());
         for (int k = 0; k < 60; ++k) sample.push_back(static_cast<uint32_t>(rng() % sheet.ends.size()));
         std::vector<uint32_t> keptSample;
         for (uint32_t e : sample)
