@@ -110,6 +110,7 @@ private:
     int FirstFree();
     void RankStarts();
     void RankAll();
+    void NumberRanks();
     void SearchCluster(PlotShapeList& loops);
     bool Proceed();
 
@@ -162,8 +163,17 @@ private:
     // By end: the vertex next to it on its stroke (the second, or the last but one).
     std::vector<StrokeEnd> nextTo_;
     // The strokes of all clusters by start order (StartsBefore, ties by index), unranked ones
-    // left out; made when a large cluster first needs it.
+    // left out; made when a large cluster first needs it. Beside each its group: strokes of
+    // equal starts share one, and the groups ascend.
     std::vector<uint32_t> byStartAll_;
+    std::vector<uint32_t> startGroup_;
+    // By stroke id: its place in byStartAll_ (kJoined when unranked); made with it.
+    std::vector<uint32_t> rank_;
+    // By place in byStartAll_: the place in the cluster of a member being ranked, else kJoined.
+    std::vector<uint32_t> placeAtRank_;
+    // How many strokes have a start that is no number: while none has, no cluster is scanned
+    // for one.
+    size_t unrankedCount_ = 0;
     // The strokes left, in list order.
     std::vector<uint32_t> order_;
 
@@ -191,6 +201,7 @@ private:
     std::vector<uint32_t> asideList_;
     size_t usedCount_ = 0;
     std::vector<uint32_t> byStart_;
+    std::vector<uint32_t> byStartGroup_;  // beside byStart_ while it is made: the start groups
     size_t nextStart_ = 0;
     bool ranked_ = true;
     std::vector<Link> chain_;
@@ -250,6 +261,7 @@ LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<
     const size_t n = facts_.size();
     order_.resize(n);
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
+    unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
     placeInBands_.assign(n, 0);
     stamp_.assign(n, 0);
     clusterOf_.assign(n, ClusterPlace{});
@@ -314,7 +326,22 @@ void LoopRounds::RankAll()
         return a.id < b.id;
     });
     byStartAll_.reserve(keyed.size());
-    for (const Keyed& k : keyed) byStartAll_.push_back(k.id);
+    startGroup_.reserve(keyed.size());
+    uint32_t group = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && StartsBefore(facts_[keyed[i - 1].id], facts_[keyed[i].id])) ++group;
+        byStartAll_.push_back(keyed[i].id);
+        startGroup_.push_back(group);
+    }
+    NumberRanks();
+}
+
+// Notes every ranked stroke's place in byStartAll_.
+void LoopRounds::NumberRanks()
+{
+    rank_.assign(facts_.size(), kJoined);
+    for (uint32_t i = 0; i < byStartAll_.size(); ++i) rank_[byStartAll_[i]] = i;
+    placeAtRank_.assign(byStartAll_.size(), kJoined);
 }
 
 // Orders the cluster's strokes as FirstFree takes them, once: by StartsBefore, on ties by
@@ -323,7 +350,8 @@ void LoopRounds::RankStarts()
 {
     byStart_.clear();
     nextStart_ = 0;
-    ranked_ = std::none_of(members_.begin(), members_.end(), [this](uint32_t id) { return Unranked(facts_[id]); });
+    ranked_ = unrankedCount_ == 0 ||
+              std::none_of(members_.begin(), members_.end(), [this](uint32_t id) { return Unranked(facts_[id]); });
     if (!ranked_) return;
     if (members_.size() * kSortedClusterShare <= order_.size()) {
         byStart_.resize(members_.size());
@@ -332,13 +360,20 @@ void LoopRounds::RankStarts()
                          [this](uint32_t a, uint32_t b) { return StartsBefore(facts_[Id(a)], facts_[Id(b)]); });
         return;
     }
-    // A large cluster: its strokes in the order of all, then each run of equal starts by place.
+    // A large cluster: its strokes in the order of all (each member noted at its rank, then
+    // the ranks read in order), then each run of equal starts by place.
     if (byStartAll_.empty()) RankAll();
-    for (uint32_t id : byStartAll_)
-        if (clusterOf_[id].cluster == clusterNumber_) byStart_.push_back(clusterOf_[id].place);
+    for (uint32_t k = 0; k < members_.size(); ++k) placeAtRank_[rank_[Id(k)]] = k;
+    byStartGroup_.clear();
+    for (uint32_t i = 0; i < placeAtRank_.size(); ++i) {
+        if (placeAtRank_[i] == kJoined) continue;
+        byStart_.push_back(placeAtRank_[i]);
+        byStartGroup_.push_back(startGroup_[i]);
+        placeAtRank_[i] = kJoined;
+    }
     for (size_t a = 0; a < byStart_.size();) {
         size_t b = a + 1;
-        while (b < byStart_.size() && !StartsBefore(facts_[Id(byStart_[a])], facts_[Id(byStart_[b])])) ++b;
+        while (b < byStart_.size() && byStartGroup_[b] == byStartGroup_[a]) ++b;
         if (b - a > 1) std::sort(byStart_.begin() + static_cast<ptrdiff_t>(a), byStart_.begin() + static_cast<ptrdiff_t>(b));
         a = b;
     }
@@ -606,14 +641,24 @@ void LoopRounds::Renumber()
             newId[id] = static_cast<uint32_t>(i);
         }
     });
-    // The start order keeps its order by key; among equal keys the places decide.
-    std::vector<uint32_t> byStart;
+    // The start order keeps its order by key, and its groups; among equal keys the places
+    // decide.
+    std::vector<uint32_t> byStart, groups;
     byStart.reserve(order_.size());
-    for (uint32_t id : byStartAll_)
-        if (newId[id] != kJoined) byStart.push_back(newId[id]);
+    groups.reserve(order_.size());
+    for (size_t i = 0; i < byStartAll_.size(); ++i) {
+        const uint32_t id = byStartAll_[i];
+        if (newId[id] == kJoined) continue;
+        byStart.push_back(newId[id]);
+        groups.push_back(startGroup_[i]);
+    }
     facts_ = std::move(facts);
     nextTo_ = std::move(nextTo);
+    unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
+    const bool ranked = !byStartAll_.empty();
     byStartAll_ = std::move(byStart);
+    startGroup_ = std::move(groups);
+    if (ranked) NumberRanks();
     const size_t n = order_.size();
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
     placeInBands_.assign(n, 0);
