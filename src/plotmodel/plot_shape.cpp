@@ -541,6 +541,14 @@ void AppendShortest(CStringA& out, float v)
 {
     char buffer[64];
     if (v == 0.0f) v = 0.0f;
+    // Below 2^24 every integer is a float of its own, so an integral value's digits are its
+    // shortest form and read back exactly: written straight away, without the read-back.
+    constexpr float kExactIntegers = 16777216.0f;
+    if (std::fabs(v) < kExactIntegers && v == std::trunc(v)) {
+        const auto whole = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int32_t>(v));
+        out.Append(buffer, static_cast<int>(whole.ptr - buffer));
+        return;
+    }
     auto written = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
     double back = 0.0;
     const auto read = std::from_chars(buffer, written.ptr, back, std::chars_format::fixed);

@@ -456,7 +456,8 @@ TEST_F(ResumeState, PageFilesOfEveryPageAndTheirDashesReadBack)
 TEST_F(ResumeState, PageFileCoordinatesAreShortestAndReadBackExactly)
 {
     const float values[] = {0.0f,  1.0f,       -0.0f,      -40.0f,      0.1f,         12.5f,      1.0f / 3.0f,
-                            1e-7f, 123456.79f, 16777216.0f, -8388607.5f, 0.30000001f, 1234.5677f, 2.0e9f};
+                            1e-7f, 123456.79f, 16777216.0f, -8388607.5f, 0.30000001f, 1234.5677f, 2.0e9f,
+                            16777215.0f, -16777215.0f, 16777218.0f};
     PlotPage page;
     auto* shape = new PlotShape;
     for (float v : values) shape->AddPoint(v, -v, shape->GetPlNum() == 0 ? 1 : 0);
