@@ -164,7 +164,7 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
                 }
                 std::sort(list.begin(), list.end());
                 uint32_t k = 0;
-                for (const auto& [round, other] : list) File(entries_[e], k++, other << kRoundBits | round);
+                for (const auto& [round, other] : list) File(entries_[e], near_.get(), k++, other << kRoundBits | round);
             }
         }
     };
@@ -252,26 +252,24 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
         entry.first = total;
         total += Overflow(entry.count);
     }
-    auto oldNear = std::move(near_);
-    near_ = std::make_unique_for_overwrite<uint32_t[]>(total);
+    auto near = std::make_unique_for_overwrite<uint32_t[]>(total);
     // The list keeps its order by round; ends forgotten drop out of it.
     ForEachIndexRun(newEnds, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
         for (size_t e = from; e < to; ++e) {
             const EndEntry& old = entries_[oldEnd(e)];
             if (old.crowded) continue;
-            const uint32_t inlined = std::min<uint32_t>(old.count, kInlineNeighbours);
             uint32_t k = 0;
-            const auto keep = [&](uint32_t entry) {
+            ForEachListed(old, [&](uint32_t entry) {
                 const uint32_t now = newEnd[entry >> kRoundBits];
-                if (now != kGone) File(entries[e], k++, now << kRoundBits | (entry & kRoundMask));
-            };
-            for (uint32_t i = 0; i < inlined; ++i) keep(old.inlined[i]);
-            for (uint32_t i = old.first; i < old.first + (old.count - inlined); ++i) keep(oldNear[i]);
+                if (now != kGone) File(entries[e], near.get(), k++, now << kRoundBits | (entry & kRoundMask));
+                return true;
+            });
         }
     });
     const bool anyCrowded =
         std::any_of(entries.begin(), entries.end(), [](const EndEntry& entry) { return entry.crowded != 0; });
     entries_ = std::move(entries);
+    near_ = std::move(near);
     // The grid keeps the ends it filed; what they are now called follows them.
     if (!anyCrowded) {
         grid_.reset();

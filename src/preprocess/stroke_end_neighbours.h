@@ -100,13 +100,13 @@ private:
         for (uint32_t k = q.first, end = q.first + (q.count - inlined); k < end; ++k)
             if (!f(near_[k])) return;
     }
-    // Files the entry of index k of the end's list.
-    void File(EndEntry& q, uint32_t k, uint32_t entry)
+    // Files the entry of index k of the end's list, past the inline ones in overflow.
+    static void File(EndEntry& q, uint32_t* overflow, uint32_t k, uint32_t entry)
     {
         if (k < kInlineNeighbours)
             q.inlined[k] = entry;
         else
-            near_[q.first + k - kInlineNeighbours] = entry;
+            overflow[q.first + k - kInlineNeighbours] = entry;
     }
     // The room an end's list takes in near_.
     static uint32_t Overflow(uint32_t count) { return count > kInlineNeighbours ? count - kInlineNeighbours : 0; }

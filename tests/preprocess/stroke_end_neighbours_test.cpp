@@ -42,22 +42,19 @@ Sheet MakeSheet(uint32_t seed)
             ends.push_back({across(rng), across(rng)});
         }
     }
-    for (int spot = 0; spot < 5; ++spot) {
-        const float x = across(rng), y = across(rng);
-        for (int k = 0; k < 12; ++k) {
-            const uint32_t e = static_cast<uint32_t>(rng() % ends.size());
-            ends[e] = {x + near(rng), y + near(rng)};
-            sheet.grouped.push_back(e);
+    // Five spots of perSpot ends each, spread around the spot as the distribution says.
+    const auto spots = [&](int perSpot, std::uniform_real_distribution<float>& spread, std::vector<uint32_t>& put) {
+        for (int spot = 0; spot < 5; ++spot) {
+            const float x = across(rng), y = across(rng);
+            for (int k = 0; k < perSpot; ++k) {
+                const uint32_t e = static_cast<uint32_t>(rng() % ends.size());
+                ends[e] = {x + spread(rng), y + spread(rng)};
+                put.push_back(e);
+            }
         }
-    }
-    for (int spot = 0; spot < 5; ++spot) {
-        const float x = across(rng), y = across(rng);
-        for (int k = 0; k < 60; ++k) {
-            const uint32_t e = static_cast<uint32_t>(rng() % ends.size());
-            ends[e] = {x + crowd(rng), y + crowd(rng)};
-            sheet.crowded.push_back(e);
-        }
-    }
+    };
+    spots(12, near, sheet.grouped);
+    spots(60, crowd, sheet.crowded);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (const StrokeEnd odd : {StrokeEnd{nan, 10.0f}, StrokeEnd{10.0f, inf}, StrokeEnd{-inf, nan}})
         ends[rng() % ends.size()] = odd;
