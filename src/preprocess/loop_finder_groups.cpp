@@ -27,51 +27,69 @@ CFloatPoint TestPoint(const PlotShape& s)
     return (s.Point(n / 2) + s.Point(n / 2 + 1)) * 0.5;
 }
 
-// Takes the outermost loop out of loops (the first loop, replaced by every later one whose
-// bounds contain it) and moves the loops inside it to inner.
-PlotShape* TakeOutermost(PlotShapeList& loops, PlotShapeList& inner)
+// A loop with its bounds at hand: the grouping compares the bounds of every pair of loops
+// left, so they are read from one array rather than from the shapes.
+struct BoxedLoop {
+    CArea box;
+    PlotShape* shape;
+};
+
+std::vector<BoxedLoop> TakeAll(PlotShapeList& loops)
 {
-    PlotShape* outer = loops.HeadShape();
-    if (!outer) return nullptr;
-    for (PlotShape* s = loops.ShapeAfter(outer); s; s = loops.ShapeAfter(s))
-        if (outer->GetArea().IsInBox(s->GetArea())) outer = s;
-    outer->GoOut();
-    const CArea& box = outer->GetArea();
+    std::vector<BoxedLoop> taken;
+    taken.reserve(static_cast<size_t>(loops.Count()));
+    while (PlotShape* s = loops.HeadShape()) {
+        s->GoOut();
+        taken.push_back({s->GetArea(), s});
+    }
+    return taken;
+}
+
+// Takes the outermost loop out of loops (the first loop, replaced by every later one whose
+// bounds contain it) and moves the loops inside it to the end of inner; both keep their order.
+PlotShape* TakeOutermost(std::vector<BoxedLoop>& loops, std::vector<BoxedLoop>& inner)
+{
+    if (loops.empty()) return nullptr;
+    size_t outerAt = 0;
+    for (size_t i = 1; i < loops.size(); ++i)
+        if (loops[outerAt].box.IsInBox(loops[i].box)) outerAt = i;
+    PlotShape* outer = loops[outerAt].shape;
+    const CArea box = loops[outerAt].box;
+    loops.erase(loops.begin() + static_cast<ptrdiff_t>(outerAt));
     // The loops within its box; those of another box need the test.
-    std::vector<PlotShape*> within;
-    for (PlotShape* s = loops.HeadShape(); s; s = loops.ShapeAfter(s))
-        if (s->GetArea().IsInBox(box)) within.push_back(s);
-    const auto tests = std::count_if(within.begin(), within.end(), [&box](const PlotShape* s) { return !(s->GetArea() == box); });
+    const auto tests = std::count_if(loops.begin(), loops.end(), [&box](const BoxedLoop& l) {
+        return l.box.IsInBox(box) && !(l.box == box);
+    });
     std::optional<LoopScanIndex> scan;
     // The outer loop is filed by its segments when enough loops need the test; the walk over
     // its points gives the same crossings.
     if (LoopScanIndex::PaysFor(outer->GetTolPtNum(), static_cast<size_t>(tests))) scan.emplace(*outer);
     auto inside = [&](const CFloatPoint& p) { return (scan ? outer->PtIsInLoop(p, *scan) : outer->PtIsInLoop(p)) != 0; };
-    for (PlotShape* s : within) {
-        if (s->GetArea() == box || inside(TestPoint(*s))) {
-            s->GoOut();
-            inner.AddTail(s);
-        }
+    size_t kept = 0;
+    for (const BoxedLoop& l : loops) {
+        if (l.box.IsInBox(box) && (l.box == box || inside(TestPoint(*l.shape))))
+            inner.push_back(l);
+        else
+            loops[kept++] = l;
     }
+    loops.resize(kept);
     return outer;
 }
 
 // Appends the inner loops to group in nesting order: the outermost of them, then the loops
 // inside that one, and so on. Its own stack, so any depth of nesting fits.
-void LoopSort(PlotShapeList& inner, PlotShapeList& group)
+void LoopSort(std::vector<BoxedLoop> inner, PlotShapeList& group)
 {
-    std::vector<std::unique_ptr<PlotShapeList>> pending;
-    pending.push_back(std::make_unique<PlotShapeList>());
-    pending.back()->Append(&inner);
+    std::vector<std::vector<BoxedLoop>> pending;
+    pending.push_back(std::move(inner));
     while (!pending.empty()) {
-        PlotShapeList& top = *pending.back();
-        if (top.Count() == 0) {
+        if (pending.back().empty()) {
             pending.pop_back();
             continue;
         }
-        auto deeper = std::make_unique<PlotShapeList>();
-        group.AddTail(TakeOutermost(top, *deeper));
-        if (deeper->Count() > 0) pending.push_back(std::move(deeper));
+        std::vector<BoxedLoop> deeper;
+        group.AddTail(TakeOutermost(pending.back(), deeper));
+        if (!deeper.empty()) pending.push_back(std::move(deeper));
     }
 }
 
@@ -81,20 +99,21 @@ int CLoopFinder::FileAllLargeLoops(PlotShapeList& loops, OL_List& groups, PlotSh
 {
     frame = nullptr;
     const double allArea = loops.CalArea(0).Area();
+    std::vector<BoxedLoop> left = TakeAll(loops);
     bool first = true;
-    while (loops.Count() > 0) {
-        PlotShapeList inner;
-        PlotShape* outer = TakeOutermost(loops, inner);
+    while (!left.empty()) {
+        std::vector<BoxedLoop> inner;
+        PlotShape* outer = TakeOutermost(left, inner);
         if (first && outer->GetArea().Area() >= kFrameShare * allArea && outer->IsRect()) {
             frame = outer;
-            loops.Append(&inner);
+            left.insert(left.end(), inner.begin(), inner.end());
             first = false;
             continue;
         }
         first = false;
         auto* group = new PlotLoop;
         group->Shapes().AddTail(outer);
-        LoopSort(inner, group->Shapes());
+        LoopSort(std::move(inner), group->Shapes());
         group->CalArea(0);
         groups.AddTail(group);
     }
