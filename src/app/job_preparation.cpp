@@ -1,10 +1,12 @@
 // The preparation worker of a dispatch: the page, its geometry and its preview, off the GUI thread.
 #include "app/job_preparation.h"
 
+#include "app/page_files_writing.h"
 #include "app/resume_state.h"
 #include "machinelink/net_machine.h"
 #include "plotmodel/shape_runs.h"
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -55,6 +57,8 @@ std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const Prep
 void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
                     const std::function<void(PreparationStage)>& stage, const PreparationProgress& progress)
 {
+    // The page files written meanwhile; every way out of here waits for them.
+    std::unique_ptr<PageFilesWriting> pageFiles;
     PlotShapeList pageShapes;
     bool found = false;
     if (input.source != PageSource::kPaginate) {
@@ -77,17 +81,16 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         }
         // Whatever the pagination writes belongs to this start from here on.
         result.paginated = true;
-        bool saved = true;
         int32_t pageCount = 0;
         const int index = PaginateJob(*input.jobShapes, input.edFile, input.jobPath, input.pageValues, input.folder,
-                                      pageShapes, pageCount, saved, progress);
+                                      pageShapes, pageCount, pageFiles, progress);
         input.jobShapes.reset();
         if (index == kPaginationCancelled) {
             result.refusal = DispatchRefusal::kCancelled;
             return;
         }
         if (index < 0) {
-            result.refusal = saved ? DispatchRefusal::kNoShapes : DispatchRefusal::kPagesNotSaved;
+            result.refusal = index == kPaginationNotSaved ? DispatchRefusal::kPagesNotSaved : DispatchRefusal::kNoShapes;
             return;
         }
         result.pageIndex = index;
@@ -111,6 +114,12 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     auto preview = PreviewOf(*motionList, input.prepareValues, ShapeWorkerThreads(0));
     if (!ContinuePreparation(progress, 100)) {
         result.refusal = DispatchRefusal::kCancelled;
+        return;
+    }
+    // Without its files a job of several pages would cut its first page at every next-page
+    // dispatch.
+    if (pageFiles && !pageFiles->Saved() && result.pageCount > 1) {
+        result.refusal = DispatchRefusal::kPagesNotSaved;
         return;
     }
     result.jetList = std::move(jetList);

@@ -3,6 +3,7 @@
 
 #include "app/config_globals.h"
 #include "app/contour_recognition.h"
+#include "app/page_files_writing.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
 #include "app/shape_moves.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +30,8 @@ constexpr float kLastWideTolerance = 40.0f;
 constexpr int32_t kLoopSortBandMm = 500;
 constexpr int32_t kPageSortBandMm = 300;
 constexpr double kUnitsPerMm = 40.0;
+// The fewest shapes a run of a page's copies takes.
+constexpr size_t kMinShapesPerCopyRun = 64;
 
 PlotLoop* LoopAt(OL_Object* o) { return static_cast<PlotLoop*>(o); }
 
@@ -195,6 +200,24 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
     return true;
 }
 
+// A copy of page, its shapes copied on threads worker threads.
+PlotPage* CopyOfPage(const PlotPage& page, int threads)
+{
+    auto* copy = new PlotPage;
+    for (auto [from, to] : {std::pair{&page.DrawList(), &copy->DrawList()}, {&page.CutList(), &copy->CutList()}}) {
+        std::vector<const PlotShape*> shapes;
+        shapes.reserve(static_cast<size_t>(from->Count()));
+        for (PlotShape* s = from->HeadShape(); s; s = from->ShapeAfter(s)) shapes.push_back(s);
+        std::vector<std::unique_ptr<PlotShape>> copies(shapes.size());
+        ForEachIndexRun(shapes.size(), kMinShapesPerCopyRun, threads, [&](size_t first, size_t end) {
+            for (size_t i = first; i < end; ++i) copies[i].reset(shapes[i]->NewCopy());
+        });
+        for (auto& shape : copies) to->AddTail(shape.release());
+        to->SetArea(from->GetArea());
+    }
+    return copy;
+}
+
 }  // namespace
 
 PageMachineValues ReadPageMachineValues(NET_Machine& machine)
@@ -237,30 +260,27 @@ int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, c
 }
 
 int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const PageMachineValues& machine,
-                const CString& folder, PlotShapeList& list, int32_t& pageCount, bool& saved,
-                const PreparationProgress& progress)
+                const CString& folder, PlotShapeList& list, int32_t& pageCount,
+                std::unique_ptr<PageFilesWriting>& files, const PreparationProgress& progress)
 {
-    saved = true;
-    if (!FolderExists(folder) && !CreateFolder(folder)) {
-        saved = false;
-        return kPaginationFailed;
-    }
-    PlotPageList pages;
-    const int split = edFile ? PaginateByPattern(job, pages, machine.cutWidth, machine, progress)
-                             : PaginateByWidth(job, pages, machine.cutWidth, machine, progress);
+    files.reset();
+    if (!FolderExists(folder) && !CreateFolder(folder)) return kPaginationNotSaved;
+    auto pages = std::make_unique<PlotPageList>();
+    const int split = edFile ? PaginateByPattern(job, *pages, machine.cutWidth, machine, progress)
+                             : PaginateByWidth(job, *pages, machine.cutWidth, machine, progress);
     if (!ContinuePreparation(progress, 100)) return kPaginationCancelled;
-    if (!split || pages.Count() == 0) return kPaginationFailed;
-    // The pages go first and the job's name after them: a pagination cut short never pairs
-    // a new name with the pages of another job.
-    saved = WritePageFiles(folder, pages) && WritePrintFileInfo(folder, jobPath, pages.Count(), 0, 0, 0);
-    // Without its files a job of several pages would cut its first page at every next-page
-    // dispatch.
-    if (!saved && pages.Count() > 1) return kPaginationFailed;
-    PlotPage* first = pages.HeadPage();
+    if (!split || pages->Count() == 0) return kPaginationFailed;
+    // The first page is handed out; the files are written from a copy of it while it is
+    // prepared.
+    PlotPage* first = pages->HeadPage();
+    first->GoOut();
+    pages->AddHead(CopyOfPage(*first, ShapeWorkerThreads(0)));
+    pageCount = pages->Count();
+    files = std::make_unique<PageFilesWriting>(folder, jobPath, std::move(pages));
     list.Append(&first->DrawList());
     list.Append(&first->CutList());
     list.CalArea(1);
-    pageCount = pages.Count();
+    delete first;
     return 0;
 }
 

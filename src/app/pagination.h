@@ -14,9 +14,11 @@
 #include "platform/cstring.h"
 
 #include <cstdint>
+#include <memory>
 
 class CPrintTask;
 class NET_Machine;
+class PageFilesWriting;
 class PlotPageList;
 class PlotShapeList;
 
@@ -49,16 +51,18 @@ int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, c
 // Results of PaginateJob besides a page index.
 inline constexpr int kPaginationFailed = -1;
 inline constexpr int kPaginationCancelled = -2;
-// Splits job (a copy of the job's shapes, emptied) into pages, writes the page files and then
-// "PrintFileInfo.txt" naming jobPath into folder (created when missing), and appends the first
-// page's shapes to list; edFile paginates by pattern. Returns 0 (the page index) with the page
-// count; kPaginationFailed when the folder cannot be made, the width is unusable, or a job of
-// several pages cannot be saved (its next pages could never be found again); saved is false
-// when the folder or the files could not be written. kPaginationCancelled when progress
-// cancelled it (files already written stay for the caller to remove).
+inline constexpr int kPaginationNotSaved = -3;
+// Splits job (a copy of the job's shapes, emptied) into pages, starts writing the page files
+// and then "PrintFileInfo.txt" naming jobPath into folder (created when missing) as files,
+// and appends the first page's shapes to list; edFile paginates by pattern. Returns 0 (the
+// page index) with the page count while files are being written: a job of several pages
+// whose files are not saved cannot be cut (its next pages could never be found again), which
+// the caller tells from files->Saved(). kPaginationNotSaved when the folder cannot be made,
+// kPaginationFailed when the width is unusable or nothing is left to cut, kPaginationCancelled
+// when progress cancelled it; files is then null and nothing was written.
 int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const PageMachineValues& machine,
-                const CString& folder, PlotShapeList& list, int32_t& pageCount, bool& saved,
-                const PreparationProgress& progress = {});
+                const CString& folder, PlotShapeList& list, int32_t& pageCount,
+                std::unique_ptr<PageFilesWriting>& files, const PreparationProgress& progress = {});
 // Gives task the pagination PaginateJob made: its page count, page index 0, and its copies
 // raised to one more than done when none is left.
 void AdoptPagination(CPrintTask& task, int32_t pageCount);

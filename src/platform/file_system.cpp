@@ -138,7 +138,16 @@ bool ReplaceFileAtomically(const CString& path, const std::function<bool(const F
         written = written && WriteAll(fd, static_cast<const uint8_t*>(data), bytes);
         return written;
     };
-    bool ok = produce(write) && written && fsync(fd) == 0;
+    bool ok = false;
+    try {
+        ok = produce(write) && written && fsync(fd) == 0;
+    } catch (...) {
+        // A producer that throws (out of memory) leaves neither the file open nor its
+        // temporary beside the target.
+        close(fd);
+        unlink(temporary.c_str());
+        throw;
+    }
     if (ok && modifiedNs) {
         timespec times[2] = {{0, UTIME_OMIT}, ToTimespec(*modifiedNs)};
         ok = futimens(fd, times) == 0;

@@ -174,7 +174,7 @@ TEST_F(Refusals, AStopWhilePreparingCancelsAndLeavesNoResumeStateAndSendsNothing
         doc.StartCurrentMachine();
         EXPECT_EQ(status, Told("sheet.plt", DispatchRefusal::kBeingPrepared));
 
-        // The pagination has written its files once the shapes are being prepared.
+        // The pagination's files are written while the shapes are being prepared.
         CString stage;
         stage.Format(LoadResString(StringId::kPreparationProgress).GetString(), CString("sheet.plt"),
                      LoadResString(StringId::kStageGeometry), 0);
@@ -185,7 +185,7 @@ TEST_F(Refusals, AStopWhilePreparingCancelsAndLeavesNoResumeStateAndSendsNothing
                 return status.Find(stage.GetString()) == 0;
             },
             60000));
-        EXPECT_TRUE(std::filesystem::exists(GetPageFilePath(folder, 0).ToUtf8()));
+        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(GetPageFilePath(folder, 0).ToUtf8()); }, 60000));
         if (remote) {
             File(u"<FILEt:0,0");  // the stop of machine row 0
         } else {

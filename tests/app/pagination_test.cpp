@@ -3,8 +3,11 @@
 #include "app/pagination.h"
 
 #include "app/config_globals.h"
+#include "app/job_preparation.h"
+#include "app/page_files_writing.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
+#include "machinelink/net_machine.h"
 #include "platform/file_system.h"
 #include "plotmodel/plot_page.h"
 #include "plotmodel/plot_shape.h"
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -196,12 +202,13 @@ TEST_F(PaginateJobFiles, WritesEveryPageAndTheJobsNameAndHandsOutThePageZero)
     task->copies = 2;
     task->copiesDone = 2;
     PlotShapeList list;
-    bool saved = false;
+    std::unique_ptr<PageFilesWriting> files;
     PlotShapeList job;
     job = *task->GetCutList();
     int32_t pageCount = 0;
-    ASSERT_EQ(PaginateJob(job, false, task->path, KnifeMachine(), folder, list, pageCount, saved), 0);
-    EXPECT_TRUE(saved);
+    ASSERT_EQ(PaginateJob(job, false, task->path, KnifeMachine(), folder, list, pageCount, files), 0);
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(files->Saved());
     EXPECT_EQ(pageCount, 3);
     AdoptPagination(*task, pageCount);
     EXPECT_EQ(task->pageCount, 3);
@@ -217,6 +224,13 @@ TEST_F(PaginateJobFiles, WritesEveryPageAndTheJobsNameAndHandsOutThePageZero)
         PlotShapeList read;
         EXPECT_EQ(ReadPageFile(GetPageFilePath(folder, page), read), 1) << page;
     }
+    // Page 0 is written from a copy while the page handed out is prepared: the file is the one
+    // the page handed out gives (all knife work, so all of it on the page's cut list).
+    PlotPage handedOut;
+    handedOut.CutList() = list;
+    const CString again = CString::FromUtf8(corvane_test::ScratchDir() + "again.plt");
+    ASSERT_EQ(WritePageFile(again, handedOut), 1);
+    EXPECT_EQ(corvane_test::ReadFile(again.ToUtf8()), corvane_test::ReadFile(GetPageFilePath(folder, 0).ToUtf8()));
     // The job itself is untouched.
     EXPECT_EQ(task->GetCutList()->Count(), 1);
 }
@@ -227,15 +241,16 @@ TEST_F(PaginateJobFiles, ACancelledPaginationWritesNothing)
     PlotShapeList job, list;
     job = *task->GetCutList();
     int32_t pageCount = 0;
-    bool saved = false;
+    std::unique_ptr<PageFilesWriting> files;
     int asked = 0;
     const PreparationProgress cancelAtThird = [&asked](int percent) {
         EXPECT_GE(percent, 0);
         EXPECT_LE(percent, 100);
         return ++asked < 3;
     };
-    EXPECT_EQ(PaginateJob(job, false, task->path, KnifeMachine(), folder, list, pageCount, saved, cancelAtThird),
+    EXPECT_EQ(PaginateJob(job, false, task->path, KnifeMachine(), folder, list, pageCount, files, cancelAtThird),
               kPaginationCancelled);
+    EXPECT_EQ(files, nullptr);
     EXPECT_EQ(list.Count(), 0);
     CString name;
     int32_t count = 0, origin = 0, x = 0, y = 0;
@@ -243,35 +258,61 @@ TEST_F(PaginateJobFiles, ACancelledPaginationWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(GetPageFilePath(folder, 0).ToUtf8()));
 }
 
+// Prepares job as a start does, on the preparation's worker, and gives what it made.
+JobPreparationResult PrepareOnWorker(CPrintTask& job, const CString& folder)
+{
+    auto input = std::make_unique<JobPreparationInput>();
+    input->jobPath = job.path;
+    input->jobShapes = std::make_unique<PlotShapeList>();
+    *input->jobShapes = *job.GetCutList();
+    input->folder = folder;
+    input->pageValues = KnifeMachine();
+    input->prepareValues.xRangeMm = 2000;
+    input->prepareValues.yRangeMm = 2000;
+    input->prepareValues.cutWidth = 80000;
+    input->prepareValues.cutHeight = 80000;
+    input->prepareValues.penTable[2] = 3;
+    input->bandSource = std::make_unique<NET_Machine>();
+    JobPreparation preparation(std::move(input));
+    for (int waited = 0; !preparation.IsFinished() && waited < 10000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(preparation.IsFinished());
+    return preparation.TakeResult();
+}
+
 TEST_F(PaginateJobFiles, AJobOfSeveralPagesThatCannotBeSavedIsRefused)
 {
     ASSERT_TRUE(CreateFolder(folder));
     std::filesystem::create_directory(folder.ToUtf8() + "/page0.plt");
-    PlotShapeList list;
-    bool saved = true;
     auto longJob = Job(kLongKnifeJob);
-    PlotShapeList job;
+    PlotShapeList job, list;
     job = *longJob->GetCutList();
     int32_t pageCount = 0;
-    EXPECT_EQ(PaginateJob(job, false, longJob->path, KnifeMachine(), folder, list, pageCount, saved),
-              kPaginationFailed);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(list.Count(), 0);
+    std::unique_ptr<PageFilesWriting> files;
+    ASSERT_EQ(PaginateJob(job, false, longJob->path, KnifeMachine(), folder, list, pageCount, files), 0);
+    EXPECT_EQ(pageCount, 3);
+    EXPECT_FALSE(files->Saved());
     CString name;
     int32_t count = 0, origin = 0, x = 0, y = 0;
     EXPECT_EQ(ReadPrintFileInfo(folder, name, count, origin, x, y), 0);
 
+    // A start refuses the job of several pages and cuts the job of one.
+    const JobPreparationResult refused = PrepareOnWorker(*longJob, folder);
+    EXPECT_EQ(refused.refusal, DispatchRefusal::kPagesNotSaved);
+    EXPECT_TRUE(refused.paginated);
+    EXPECT_EQ(refused.motionList, nullptr);
     auto shortJob = Job(kShortKnifeJob);
-    job = *shortJob->GetCutList();
-    EXPECT_EQ(PaginateJob(job, false, shortJob->path, KnifeMachine(), folder, list, pageCount, saved), 0);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(pageCount, 1);
-    EXPECT_GT(list.Count(), 0);
+    const JobPreparationResult cut = PrepareOnWorker(*shortJob, folder);
+    EXPECT_EQ(cut.refusal, DispatchRefusal::kNone);
+    EXPECT_EQ(cut.pageCount, 1);
+    EXPECT_NE(cut.motionList, nullptr);
 
+    // A folder that cannot be made saves nothing and starts no writing.
     const CString underAFile = CString::FromUtf8(corvane_test::ScratchDir() + "job.plt/Pages");
     job = *shortJob->GetCutList();
-    EXPECT_EQ(PaginateJob(job, false, shortJob->path, KnifeMachine(), underAFile, list, pageCount, saved),
-              kPaginationFailed);
+    EXPECT_EQ(PaginateJob(job, false, shortJob->path, KnifeMachine(), underAFile, list, pageCount, files),
+              kPaginationNotSaved);
+    EXPECT_EQ(files, nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/job_geometry.h"
 #include "app/job_preparation.h"
 #include "app/main_frame_messages.h"
+#include "app/page_files_writing.h"
 #include "app/pagination.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
@@ -185,8 +186,8 @@ TEST_F(PreparationOverLink, TheWindowAndItsClientsAreServedWhileAJobIsPreparedAn
     PlotShapeList shapes, page;
     shapes = *job->GetCutList();
     int32_t pageCount = 0;
-    bool saved = false;
-    ASSERT_EQ(PaginateJob(shapes, false, job->path, pageValues, folder, page, pageCount, saved), 0);
+    std::unique_ptr<PageFilesWriting> files;
+    ASSERT_EQ(PaginateJob(shapes, false, job->path, pageValues, folder, page, pageCount, files), 0);
     auto A = std::make_unique<PlotShapeCutList>();
     auto B = std::make_unique<PlotShapeCutList>();
     Limit_PARAM range;

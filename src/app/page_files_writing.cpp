@@ -1,0 +1,32 @@
+// PageFilesWriting: the page files of a pagination, on a thread of their own.
+#include "app/page_files_writing.h"
+
+#include "app/resume_state.h"
+#include "plotmodel/plot_page.h"
+
+#include <exception>
+
+PageFilesWriting::PageFilesWriting(const CString& folder, const CString& jobPath, std::unique_ptr<PlotPageList> pages)
+{
+    thread_ = std::thread([this, folder, jobPath, pages = std::move(pages)]() mutable {
+        try {
+            saved_ = WritePageFiles(folder, *pages) && WritePrintFileInfo(folder, jobPath, pages->Count(), 0, 0, 0);
+        } catch (const std::exception&) {
+            // Out of memory while formatting: the files are not saved, which the caller is
+            // told; the half-written page never replaced a file.
+            saved_ = false;
+        }
+        pages.reset();
+    });
+}
+
+PageFilesWriting::~PageFilesWriting()
+{
+    if (thread_.joinable()) thread_.join();
+}
+
+bool PageFilesWriting::Saved()
+{
+    if (thread_.joinable()) thread_.join();
+    return saved_;
+}
