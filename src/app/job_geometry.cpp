@@ -546,7 +546,7 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
         return 0;
     };
     if (!ContinuePreparation(progress, 0)) return cancelled();
-    const CArea pageBounds = pageShapes.CalArea(1);
+    const CArea pageBounds = CalAreaInRuns(pageShapes, threads);
     PlotShapeList print, cut;
     print.Append(&pageShapes);
     SplitShapesByTool(print, cut, m.penTable);

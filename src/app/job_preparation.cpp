@@ -32,9 +32,7 @@ constexpr size_t kMinShapesPerPreviewRun = 64;
 // their points): each is first trimmed to its points.
 std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const PrepareMachineValues& m, int threads)
 {
-    std::vector<PlotShape*> shapes;
-    shapes.reserve(static_cast<size_t>(motion.Count()));
-    for (PlotShape* s = motion.HeadShape(); s; s = motion.ShapeAfter(s)) shapes.push_back(s);
+    const std::vector<PlotShape*> shapes = ShapePointers(motion);
     const auto mirrorX = static_cast<int32_t>(m.xRangeMm * 2.0 * 40.0 * m.xScale);
     const auto scaleX = static_cast<float>(1.0 / (2.0 * m.xScale)), scaleY = static_cast<float>(1.0 / (2.0 * m.yScale));
     std::vector<std::unique_ptr<PlotShape>> copies(shapes.size());

@@ -205,9 +205,7 @@ PlotPage* CopyOfPage(const PlotPage& page, int threads)
 {
     auto* copy = new PlotPage;
     for (auto [from, to] : {std::pair{&page.DrawList(), &copy->DrawList()}, {&page.CutList(), &copy->CutList()}}) {
-        std::vector<const PlotShape*> shapes;
-        shapes.reserve(static_cast<size_t>(from->Count()));
-        for (PlotShape* s = from->HeadShape(); s; s = from->ShapeAfter(s)) shapes.push_back(s);
+        const std::vector<PlotShape*> shapes = ShapePointers(*from);
         std::vector<std::unique_ptr<PlotShape>> copies(shapes.size());
         ForEachIndexRun(shapes.size(), kMinShapesPerCopyRun, threads, [&](size_t first, size_t end) {
             for (size_t i = first; i < end; ++i) copies[i].reset(shapes[i]->NewCopy());
@@ -279,7 +277,7 @@ int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const P
     files = std::make_unique<PageFilesWriting>(folder, jobPath, std::move(pages));
     list.Append(&first->DrawList());
     list.Append(&first->CutList());
-    list.CalArea(1);
+    CalAreaInRuns(list, ShapeWorkerThreads(0));
     delete first;
     return 0;
 }

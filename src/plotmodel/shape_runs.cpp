@@ -139,14 +139,26 @@ bool RunShapeRuns(int runs, int threads, const std::function<void(int run, Shape
     return !cancelled;
 }
 
-void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& f)
+std::vector<PlotShape*> ShapePointers(const PlotShapeList& list)
 {
     std::vector<PlotShape*> shapes;
     shapes.reserve(static_cast<size_t>(list.Count()));
     for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) shapes.push_back(s);
+    return shapes;
+}
+
+void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& f)
+{
+    const std::vector<PlotShape*> shapes = ShapePointers(list);
     ForEachIndexRun(shapes.size(), kMinShapesPerRun, threads, [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) f(*shapes[k]);
     });
+}
+
+CArea CalAreaInRuns(PlotShapeList& list, int threads)
+{
+    ForEachShapeInRuns(list, threads, [](PlotShape& s) { s.CalArea(); });
+    return list.CalArea(0);
 }
 
 void ForEachIndexRun(size_t count, size_t minPerRun, int threads, const std::function<void(size_t from, size_t to)>& f)

@@ -56,9 +56,13 @@ private:
 bool RunShapeRuns(int runs, int threads, const std::function<void(int run, ShapeRunControl& control)>& work,
                   const ShapeRunPoll& poll);
 
+// The shapes of list, in order.
+std::vector<PlotShape*> ShapePointers(const PlotShapeList& list);
 // Calls f(shape) for every shape of list on threads threads, in runs of consecutive shapes;
 // the shapes stay in list, in order.
 void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& f);
+// list.CalArea(1), the shapes' bounds worked out on threads threads.
+CArea CalAreaInRuns(PlotShapeList& list, int threads);
 // Calls f(from, to) for runs [from, to) of consecutive indices that cover [0, count) in order,
 // about equally long and at least minPerRun long (one run when count is below twice that), on
 // threads threads.
