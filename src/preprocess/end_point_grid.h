@@ -21,6 +21,13 @@ class EndPointGrid {
 public:
     explicit EndPointGrid(float tol) : cell_(std::max(2.0 * tol, 1.0)) {}
 
+    // Makes room for entries entries in as many cells, so filing them never grows the table.
+    void Reserve(size_t entries)
+    {
+        while (2 * (entries + 1) > slots_.size()) Grow();
+        entries_.reserve(entries);
+    }
+
     void Add(const CFloatPoint& q, T value)
     {
         if (2 * (cells_ + 1) > slots_.size()) Grow();

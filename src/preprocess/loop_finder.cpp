@@ -145,6 +145,7 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
     // The ends of the open strokes by grid cell, each filed with the stroke's place in the
     // list: the first remaining stroke touching a chain's end is the one of the lowest place.
     EndPointGrid<size_t> ends(tol);
+    ends.Reserve(2 * open.size());
     for (size_t i = 0; i < open.size(); ++i) {
         ends.Add(open[i]->Start(), i);
         ends.Add(open[i]->End(), i);
@@ -161,10 +162,14 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
                 if (open[i]->Start().IsCloseTo(end, tol) || open[i]->End().IsCloseTo(end, tol)) found = i;
             });
             if (found == open.size()) break;
-            PlotShape piece;
-            piece = *open[found];
-            if (!piece.Start().IsCloseTo(end, tol)) piece.Reverse();
-            if (!chain.AddAtLast(piece)) break;
+            // The stroke is appended as it meets the end (it is deleted once joined).
+            PlotShape& piece = *open[found];
+            const bool reversed = !piece.Start().IsCloseTo(end, tol);
+            if (reversed) piece.Reverse();
+            if (!chain.AddAtLast(piece)) {
+                if (reversed) piece.Reverse();
+                break;
+            }
             taken[found] = true;
             delete open[found];
         }
