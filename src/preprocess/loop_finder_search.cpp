@@ -51,7 +51,6 @@ constexpr size_t kMinStrokesPerRun = size_t{1} << 13;
 // What the rounds know of one joinable stroke, read once.
 struct StrokeFacts {
     PlotShape* shape;  // null once the stroke is joined into a loop and deleted
-    int32_t xmin, xmax;
     // x of the leftmost vertex, and the slope of the steepest segment there (infinite for a
     // vertical one): the order in which loop searches start.
     double minX;
@@ -65,10 +64,16 @@ bool StartsBefore(const StrokeFacts& a, const StrokeFacts& b)
 
 bool Unranked(const StrokeFacts& s) { return std::isnan(s.minX) || std::isnan(s.steepness); }
 
-// What the rounds read of the strokes, by id: their facts, their ends (two per stroke) and
-// the vertices next to the ends.
+// The x extent of a stroke's box, which puts it in its band.
+struct XSpan {
+    int32_t xmin, xmax;
+};
+
+// What the rounds read of the strokes, by id: their facts, their x extents, their ends (two
+// per stroke) and the vertices next to the ends.
 struct StrokesRead {
     std::vector<StrokeFacts> facts;
+    std::vector<XSpan> spans;
     std::vector<StrokeEnd> ends, nextTo;
 };
 
@@ -142,7 +147,7 @@ private:
     void SetUsed(uint32_t k)
     {
         flags_[k] |= kUsed;
-        stamp_[Id(k)] = kJoined;
+        state_[Id(k)].stamp = kJoined;
         ++usedCount_;
     }
     void ClearAside()
@@ -153,12 +158,14 @@ private:
     bool AnyFree() const { return usedCount_ + asideList_.size() < members_.size(); }
 
     static constexpr uint8_t kUsed = 1, kAside = 2, kInChain = 4;
-    // stamp_ of a stroke joined into a loop.
+    // The stamp of a stroke joined into a loop.
     static constexpr uint32_t kJoined = 0xFFFFFFFFu;
 
     CLoopFinder& finder_;
     int threads_;  // the worker threads a renumbering runs on
     std::vector<StrokeFacts> facts_;
+    // By stroke id, apart from the facts: each round reads them all to band the strokes.
+    std::vector<XSpan> spans_;
     StrokeEndNeighbours ends_;
     // By end: the vertex next to it on its stroke (the second, or the last but one).
     std::vector<StrokeEnd> nextTo_;
@@ -183,16 +190,16 @@ private:
     size_t round_ = 0;
     uint32_t steps_ = 0;
     bool stopped_ = false;
-    std::vector<uint32_t> placeInBands_;  // by stroke id
-    // By stroke id: the number of the round whose cluster took it, or kJoined.
-    std::vector<uint32_t> stamp_;
-    uint32_t roundNumber_ = 0;
-    // By stroke id: its last cluster's number, and its place there.
-    struct ClusterPlace {
-        uint32_t cluster = 0;
-        uint32_t place = 0;
+    // What a round notes of a stroke, by id, in one record: the flood and the search read
+    // these together for every neighbour they meet.
+    struct StrokeState {
+        uint32_t stamp = 0;         // the number of the round whose cluster took it, or kJoined
+        uint32_t placeInBands = 0;  // its place in the round's band order
+        uint32_t cluster = 0;       // its last cluster's number
+        uint32_t place = 0;         // and its place there
     };
-    std::vector<ClusterPlace> clusterOf_;
+    std::vector<StrokeState> state_;
+    uint32_t roundNumber_ = 0;
     uint32_t clusterNumber_ = 0;
 
     // The cluster being searched: its strokes' ids by place, and their flags.
@@ -225,7 +232,8 @@ private:
 StrokesRead ReadStrokes(const std::vector<PlotShape*>& strokes, int threads)
 {
     const size_t n = strokes.size();
-    StrokesRead read{std::vector<StrokeFacts>(n), std::vector<StrokeEnd>(2 * n), std::vector<StrokeEnd>(2 * n)};
+    StrokesRead read{std::vector<StrokeFacts>(n), std::vector<XSpan>(n), std::vector<StrokeEnd>(2 * n),
+                     std::vector<StrokeEnd>(2 * n)};
     ForEachIndexRun(n, kMinStrokesPerRun, threads, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             PlotShape* s = strokes[i];
@@ -242,7 +250,8 @@ StrokesRead ReadStrokes(const std::vector<PlotShape*>& strokes, int threads)
                 CFloatPoint d = Vertex(p, k) - Vertex(p, left);
                 steep = std::max(steep, d.x == 0 ? std::numeric_limits<double>::infinity() : std::fabs(d.y / d.x));
             }
-            read.facts[i] = {s, s->GetArea().xmin, s->GetArea().xmax, p[2 * left], steep};
+            read.facts[i] = {s, p[2 * left], steep};
+            read.spans[i] = {s->GetArea().xmin, s->GetArea().xmax};
         }
     });
     return read;
@@ -255,16 +264,14 @@ LoopRounds::LoopRounds(CLoopFinder& finder, const std::vector<PlotShape*>& strok
 }
 
 LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads)
-    : finder_(finder), threads_(threads), facts_(std::move(read.facts)),
+    : finder_(finder), threads_(threads), facts_(std::move(read.facts)), spans_(std::move(read.spans)),
       ends_(std::move(read.ends), tolerances, threads), nextTo_(std::move(read.nextTo))
 {
     const size_t n = facts_.size();
     order_.resize(n);
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
     unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
-    placeInBands_.assign(n, 0);
-    stamp_.assign(n, 0);
-    clusterOf_.assign(n, ClusterPlace{});
+    state_.assign(n, StrokeState{});
 }
 
 bool LoopRounds::Proceed()
@@ -280,7 +287,7 @@ void LoopRounds::Touching(uint32_t end, std::vector<uint32_t>& out)
 {
     out.clear();
     ends_.ForEachWithin(end, round_, [&](uint32_t other) {
-        const ClusterPlace& at = clusterOf_[other / 2];
+        const StrokeState& at = state_[other / 2];
         if (at.cluster == clusterNumber_ && Free(at.place)) out.push_back(at.place);
     });
     std::sort(out.begin(), out.end());
@@ -536,8 +543,8 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     // a band border, at most the last band; list order within a band.
     int64_t listXmin = CArea::kInvalidMin, listXmax = CArea::kInvalidMax;
     for (uint32_t id : order_) {
-        listXmin = std::min<int64_t>(listXmin, facts_[id].xmin);
-        listXmax = std::max<int64_t>(listXmax, facts_[id].xmax);
+        listXmin = std::min<int64_t>(listXmin, spans_[id].xmin);
+        listXmax = std::max<int64_t>(listXmax, spans_[id].xmax);
     }
     const int64_t bandWidth = CLoopFinder::kBandWidth;
     const int64_t width = listXmax - listXmin;
@@ -545,7 +552,7 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     std::vector<int64_t> bands(n);
     int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
     for (size_t i = 0; i < n; ++i) {
-        const int32_t xmin = facts_[order_[i]].xmin;
+        const int32_t xmin = spans_[order_[i]].xmin;
         int64_t band = (static_cast<int64_t>(xmin) - listXmin) / bandWidth;
         if (band > 0 && xmin % bandWidth == 0) --band;
         bands[i] = std::min(band, bandCount - 1);
@@ -566,14 +573,14 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         for (size_t i = 0; i < n; ++i) inBands[i] = order_[places[i]];
     }
     std::vector<int64_t>().swap(bands);
-    for (uint32_t i = 0; i < n; ++i) placeInBands_[inBands[i]] = i;
+    for (uint32_t i = 0; i < n; ++i) state_[inBands[i]].placeInBands = i;
 
 
     std::vector<uint32_t> left;
     left.reserve(n);
     std::vector<uint32_t> freeEnds, near;
     // Taken by a cluster of this round, or joined into a loop.
-    const auto taken = [&](uint32_t id) { return stamp_[id] >= roundNumber_; };
+    const auto taken = [&](uint32_t id) { return state_[id].stamp >= roundNumber_; };
     for (size_t current = 0;;) {
         // The first stroke of the leftmost band not yet taken, and every stroke connected to
         // it end to end.
@@ -582,8 +589,10 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         ++clusterNumber_;
         members_.clear();
         const auto take = [&](uint32_t id) {
-            stamp_[id] = roundNumber_;
-            clusterOf_[id] = {clusterNumber_, static_cast<uint32_t>(members_.size())};
+            StrokeState& at = state_[id];
+            at.stamp = roundNumber_;
+            at.cluster = clusterNumber_;
+            at.place = static_cast<uint32_t>(members_.size());
             members_.push_back(id);
         };
         const uint32_t first = inBands[current];
@@ -597,11 +606,11 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
             ends_.ForEachWithin(q, round, [&](uint32_t other) {
                 // Joined strokes are stamped kJoined: never of this round.
                 const uint32_t id = other / 2;
-                if (stamp_[id] < roundNumber_) near.push_back(id);
+                if (state_[id].stamp < roundNumber_) near.push_back(id);
             });
             // In band order, as a scan of the bands would meet them.
             std::sort(near.begin(), near.end(),
-                      [this](uint32_t a, uint32_t b) { return placeInBands_[a] < placeInBands_[b]; });
+                      [this](uint32_t a, uint32_t b) { return state_[a].placeInBands < state_[b].placeInBands; });
             near.erase(std::unique(near.begin(), near.end()), near.end());
             for (uint32_t id : near) {
                 const bool atStart = Close(2 * id, q), atEnd = Close(2 * id + 1, q);
@@ -611,9 +620,11 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
                 if (atEnd) freeEnds.push_back(2 * id);
             }
         }
-        if (!stopped_) SearchCluster(loops);
-        for (uint32_t id : members_)
-            if (facts_[id].shape != nullptr) left.push_back(id);
+        const bool searched = !stopped_;
+        if (searched) SearchCluster(loops);
+        // What the search joined is marked used (a cluster not searched joined nothing).
+        for (uint32_t k = 0; k < members_.size(); ++k)
+            if (!searched || !Used(k)) left.push_back(members_[k]);
         if (stopped_) {
             // Stopped: what was not reached keeps its place after what was.
             for (size_t i = current; i < n; ++i)
@@ -630,12 +641,14 @@ void LoopRounds::Renumber()
 {
     ends_.KeepStrokes(order_);
     std::vector<StrokeFacts> facts(order_.size());
+    std::vector<XSpan> spans(order_.size());
     std::vector<StrokeEnd> nextTo(2 * order_.size());
     std::vector<uint32_t> newId(facts_.size(), kJoined);
     ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const uint32_t id = order_[i];
             facts[i] = facts_[id];
+            spans[i] = spans_[id];
             nextTo[2 * i] = nextTo_[2 * id];
             nextTo[2 * i + 1] = nextTo_[2 * id + 1];
             newId[id] = static_cast<uint32_t>(i);
@@ -653,6 +666,7 @@ void LoopRounds::Renumber()
         groups.push_back(startGroup_[i]);
     }
     facts_ = std::move(facts);
+    spans_ = std::move(spans);
     nextTo_ = std::move(nextTo);
     unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
     const bool ranked = !byStartAll_.empty();
@@ -661,9 +675,7 @@ void LoopRounds::Renumber()
     if (ranked) NumberRanks();
     const size_t n = order_.size();
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
-    placeInBands_.assign(n, 0);
-    stamp_.assign(n, 0);
-    clusterOf_.assign(n, ClusterPlace{});
+    state_.assign(n, StrokeState{});
 }
 
 std::vector<PlotShape*> LoopRounds::TakeLeft()
