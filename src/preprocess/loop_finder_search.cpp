@@ -17,6 +17,10 @@
 // LoopFinder call on the list the round before left would: the same clusters in the same
 // order, the same loops, the same order of what is left. Reading the strokes, listing the
 // neighbours and renumbering run on the worker threads; the rounds run on the calling thread.
+// A round takes all its clusters before it searches them (its searches change nothing the
+// taking reads), and while it searches, the next round's clusters are taken ahead on a thread
+// of its own from the strokes in the order this round leaves them should it join none; they
+// are used only when it joined none.
 //
 // Band arithmetic is 64-bit so coordinates near the ends of the 32-bit range stay ordered.
 // The depth-first search keeps its own stack, so a chain of any length fits.
@@ -27,8 +31,11 @@
 #include "preprocess/stroke_ends.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,8 +99,12 @@ public:
     LoopRounds(CLoopFinder& finder, const std::vector<PlotShape*>& strokes, const std::vector<float>& tolerances,
                int threads);
 
-    // The round of that index; loops found go to loops. False when proceed said stop.
-    bool Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed);
+    // The round of that index; loops found go to loops. False when proceed said stop. With
+    // takeNextAhead, the next round's clusters are taken on a thread of its own while this
+    // round's are searched, as they would be should this round join no stroke (they are
+    // taken again otherwise); the next round must then be round + 1, with no renumbering
+    // between.
+    bool Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed, bool takeNextAhead);
     bool AnyLeft() const { return !order_.empty(); }
     // Numbers the strokes left anew in their order and forgets the joined ones, so the next
     // rounds, which meet the strokes in about that order, read their arrays in order.
@@ -118,6 +129,36 @@ private:
     void NumberRanks();
     void SearchCluster(PlotShapeList& loops);
     bool Proceed();
+
+    // What a flood notes of a stroke, by id, in one record: the flood and the search read
+    // these together for every neighbour they meet.
+    struct StrokeState {
+        uint32_t stamp = 0;         // the number of the flood that took it, or kJoined
+        uint32_t placeInBands = 0;  // its place in that flood's band order
+        uint32_t cluster = 0;       // its last cluster's number
+        uint32_t place = 0;         // and its place there
+    };
+    // The clusters of a round, taken before any is searched (a round's searches change
+    // nothing its floods read: a stroke joined was taken by its cluster already).
+    struct RoundClusters {
+        size_t round = 0;
+        int states = 0;                // which of states_ they were noted in
+        uint32_t stamp = 0;            // the stamp of what they took
+        uint32_t firstCluster = 0;     // the number of the first cluster; the others follow
+        std::vector<uint32_t> members;  // the clusters' strokes, cluster after cluster
+        std::vector<uint32_t> begins;   // where each cluster begins in members, then its size
+        std::vector<uint32_t> inBands;  // the round's strokes in band order
+        bool complete = false;          // false when the flood was stopped
+    };
+    // Takes the clusters of the round from the strokes in order, noting them in states_[states];
+    // goOn() is asked at every step and stops the taking when false. Reads nothing a search
+    // writes, so it may run beside the search of another round's clusters.
+    template <class GoOn>
+    void TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn);
+    // Searches the clusters in turn; loops go to loops, the strokes not joined to left in
+    // cluster order (when stopped, what was not reached follows in band order).
+    void SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left);
+    std::vector<StrokeState>& SearchStates() { return states_[searchStates_]; }
 
     uint32_t Id(uint32_t k) const { return members_[k]; }
     uint32_t StartEnd(uint32_t k) const { return 2 * Id(k); }
@@ -147,7 +188,8 @@ private:
     void SetUsed(uint32_t k)
     {
         flags_[k] |= kUsed;
-        state_[Id(k)].stamp = kJoined;
+        SearchStates()[Id(k)].stamp = kJoined;
+        joined_.push_back(Id(k));
         ++usedCount_;
     }
     void ClearAside()
@@ -190,17 +232,20 @@ private:
     size_t round_ = 0;
     uint32_t steps_ = 0;
     bool stopped_ = false;
-    // What a round notes of a stroke, by id, in one record: the flood and the search read
-    // these together for every neighbour they meet.
-    struct StrokeState {
-        uint32_t stamp = 0;         // the number of the round whose cluster took it, or kJoined
-        uint32_t placeInBands = 0;  // its place in the round's band order
-        uint32_t cluster = 0;       // its last cluster's number
-        uint32_t place = 0;         // and its place there
-    };
-    std::vector<StrokeState> state_;
-    uint32_t roundNumber_ = 0;
-    uint32_t clusterNumber_ = 0;
+    // Two records per stroke: the search of a round reads one while the next round's
+    // clusters are taken ahead into the other. Both know every stroke joined so far.
+    std::vector<StrokeState> states_[2];
+    int searchStates_ = 0;
+    // Numbers the floods have given so far (stamps and clusters), never given again.
+    uint32_t floodNumber_ = 0;
+    uint32_t clusterCount_ = 0;
+    RoundClusters clusters_;  // of the round being searched
+    RoundClusters ahead_;     // of the next round, taken ahead
+    bool aheadUsable_ = false;
+    std::vector<uint32_t> joinedOrder_;  // the order the next round's clusters were taken from
+    // The strokes joined in the round being searched.
+    std::vector<uint32_t> joined_;
+    uint32_t clusterNumber_ = 0;  // of the cluster being searched
 
     // The cluster being searched: its strokes' ids by place, and their flags.
     std::vector<uint32_t> members_;
@@ -271,7 +316,7 @@ LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<
     order_.resize(n);
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
     unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
-    state_.assign(n, StrokeState{});
+    for (auto& states : states_) states.assign(n, StrokeState{});
 }
 
 bool LoopRounds::Proceed()
@@ -287,7 +332,7 @@ void LoopRounds::Touching(uint32_t end, std::vector<uint32_t>& out)
 {
     out.clear();
     ends_.ForEachWithin(end, round_, [&](uint32_t other) {
-        const StrokeState& at = state_[other / 2];
+        const StrokeState& at = SearchStates()[other / 2];
         if (at.cluster == clusterNumber_ && Free(at.place)) out.push_back(at.place);
     });
     std::sort(out.begin(), out.end());
@@ -531,18 +576,24 @@ void LoopRounds::SearchCluster(PlotShapeList& loops)
     }
 }
 
-bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed)
+template <class GoOn>
+void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn)
 {
-    tol_ = ends_.Tolerance(round);
-    proceed_ = &proceed;
-    round_ = round;
-    ++roundNumber_;
-    const size_t n = order_.size();
+    std::vector<StrokeState>& state = states_[states];
+    const float tol = ends_.Tolerance(round);
+    const size_t n = order.size();
+    out.round = round;
+    out.states = states;
+    out.stamp = ++floodNumber_;
+    out.firstCluster = clusterCount_ + 1;
+    out.members.clear();
+    out.begins.clear();
+    out.complete = false;
 
     // Bands: a stroke goes to band (xmin − list xmin) / 8000, one lower when its xmin lies on
     // a band border, at most the last band; list order within a band.
     int64_t listXmin = CArea::kInvalidMin, listXmax = CArea::kInvalidMax;
-    for (uint32_t id : order_) {
+    for (uint32_t id : order) {
         listXmin = std::min<int64_t>(listXmin, spans_[id].xmin);
         listXmax = std::max<int64_t>(listXmax, spans_[id].xmax);
     }
@@ -552,93 +603,169 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     std::vector<int64_t> bands(n);
     int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
     for (size_t i = 0; i < n; ++i) {
-        const int32_t xmin = spans_[order_[i]].xmin;
+        const int32_t xmin = spans_[order[i]].xmin;
         int64_t band = (static_cast<int64_t>(xmin) - listXmin) / bandWidth;
         if (band > 0 && xmin % bandWidth == 0) --band;
         bands[i] = std::min(band, bandCount - 1);
         lowest = std::min(lowest, bands[i]);
         highest = std::max(highest, bands[i]);
     }
-    std::vector<uint32_t> inBands(n);
+    std::vector<uint32_t>& inBands = out.inBands;
+    inBands.resize(n);
     if (n > 0 && static_cast<uint64_t>(highest - lowest) <= n + 1024) {
         // Counted into place: bands are few.
         std::vector<size_t> start(static_cast<size_t>(highest - lowest) + 2, 0);
         for (int64_t b : bands) ++start[static_cast<size_t>(b - lowest) + 1];
         for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-        for (size_t i = 0; i < n; ++i) inBands[start[static_cast<size_t>(bands[i] - lowest)]++] = order_[i];
+        for (size_t i = 0; i < n; ++i) inBands[start[static_cast<size_t>(bands[i] - lowest)]++] = order[i];
     } else {
         std::vector<uint32_t> places(n);
         for (uint32_t i = 0; i < n; ++i) places[i] = i;
         std::stable_sort(places.begin(), places.end(), [&](uint32_t a, uint32_t b) { return bands[a] < bands[b]; });
-        for (size_t i = 0; i < n; ++i) inBands[i] = order_[places[i]];
+        for (size_t i = 0; i < n; ++i) inBands[i] = order[places[i]];
     }
     std::vector<int64_t>().swap(bands);
-    for (uint32_t i = 0; i < n; ++i) state_[inBands[i]].placeInBands = i;
+    for (uint32_t i = 0; i < n; ++i) state[inBands[i]].placeInBands = i;
 
-
-    std::vector<uint32_t> left;
-    left.reserve(n);
+    std::vector<uint32_t>& members = out.members;
     std::vector<uint32_t> freeEnds, near;
-    // Taken by a cluster of this round, or joined into a loop.
-    const auto taken = [&](uint32_t id) { return state_[id].stamp >= roundNumber_; };
+    // Taken by a cluster of this flood, or joined into a loop.
+    const uint32_t stamp = out.stamp;
+    const auto taken = [&](uint32_t id) { return state[id].stamp >= stamp; };
+    const auto close = [&](uint32_t a, uint32_t b) { return StrokeEndNeighbours::Within(ends_.End(a), ends_.End(b), tol); };
     for (size_t current = 0;;) {
         // The first stroke of the leftmost band not yet taken, and every stroke connected to
         // it end to end.
         while (current < n && taken(inBands[current])) ++current;
         if (current >= n) break;
-        ++clusterNumber_;
-        members_.clear();
+        const uint32_t cluster = ++clusterCount_;
+        const size_t begin = members.size();
+        out.begins.push_back(static_cast<uint32_t>(begin));
         const auto take = [&](uint32_t id) {
-            StrokeState& at = state_[id];
-            at.stamp = roundNumber_;
-            at.cluster = clusterNumber_;
-            at.place = static_cast<uint32_t>(members_.size());
-            members_.push_back(id);
+            StrokeState& at = state[id];
+            at.stamp = stamp;
+            at.cluster = cluster;
+            at.place = static_cast<uint32_t>(members.size() - begin);
+            members.push_back(id);
         };
         const uint32_t first = inBands[current];
         take(first);
         freeEnds.assign({2 * first, 2 * first + 1});
         while (!freeEnds.empty()) {
-            if (!Proceed()) break;
+            if (!goOn()) {
+                out.begins.push_back(static_cast<uint32_t>(members.size()));
+                return;
+            }
             const uint32_t q = freeEnds.back();
             freeEnds.pop_back();
             near.clear();
             ends_.ForEachWithin(q, round, [&](uint32_t other) {
-                // Joined strokes are stamped kJoined: never of this round.
+                // Joined strokes are stamped kJoined: never taken again.
                 const uint32_t id = other / 2;
-                if (state_[id].stamp < roundNumber_) near.push_back(id);
+                if (state[id].stamp < stamp) near.push_back(id);
             });
             // In band order, as a scan of the bands would meet them.
             std::sort(near.begin(), near.end(),
-                      [this](uint32_t a, uint32_t b) { return state_[a].placeInBands < state_[b].placeInBands; });
+                      [&state](uint32_t a, uint32_t b) { return state[a].placeInBands < state[b].placeInBands; });
             near.erase(std::unique(near.begin(), near.end()), near.end());
             for (uint32_t id : near) {
-                const bool atStart = Close(2 * id, q), atEnd = Close(2 * id + 1, q);
+                const bool atStart = close(2 * id, q), atEnd = close(2 * id + 1, q);
                 if (!atStart && !atEnd) continue;
                 take(id);
                 if (atStart) freeEnds.push_back(2 * id + 1);
                 if (atEnd) freeEnds.push_back(2 * id);
             }
         }
+    }
+    out.begins.push_back(static_cast<uint32_t>(members.size()));
+    out.complete = true;
+}
+
+void LoopRounds::SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left)
+{
+    searchStates_ = clusters.states;
+    left.reserve(clusters.inBands.size());
+    const size_t count = clusters.begins.size() - 1;
+    for (size_t c = 0; c < count; ++c) {
+        clusterNumber_ = clusters.firstCluster + static_cast<uint32_t>(c);
+        members_.assign(clusters.members.begin() + clusters.begins[c], clusters.members.begin() + clusters.begins[c + 1]);
         const bool searched = !stopped_;
         if (searched) SearchCluster(loops);
         // What the search joined is marked used (a cluster not searched joined nothing).
         for (uint32_t k = 0; k < members_.size(); ++k)
             if (!searched || !Used(k)) left.push_back(members_[k]);
         if (stopped_) {
-            // Stopped: what was not reached keeps its place after what was.
-            for (size_t i = current; i < n; ++i)
-                if (!taken(inBands[i])) left.push_back(inBands[i]);
-            order_ = std::move(left);
-            return false;
+            // Stopped: what was not reached (later clusters, or not taken at all) keeps its
+            // place after what was, in band order.
+            const std::vector<StrokeState>& state = SearchStates();
+            for (uint32_t id : clusters.inBands)
+                if (state[id].stamp < clusters.stamp || (state[id].stamp == clusters.stamp && state[id].cluster > clusterNumber_))
+                    left.push_back(id);
+            return;
         }
     }
+}
+
+bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed, bool takeNextAhead)
+{
+    tol_ = ends_.Tolerance(round);
+    proceed_ = &proceed;
+    round_ = round;
+    if (aheadUsable_ && ahead_.round == round) {
+        std::swap(clusters_, ahead_);
+    } else {
+        TakeClusters(round, order_, searchStates_, clusters_, [this] { return Proceed(); });
+        if (!clusters_.complete) stopped_ = true;
+    }
+    aheadUsable_ = false;
+
+    // The next round's clusters, taken from this round's strokes in their order as this round
+    // leaves them when it joins none, into the other records.
+    std::atomic<bool> abandon{false};
+    std::thread takingAhead;
+    // Whatever way the search ends, the thread is stopped and waited for before the round's
+    // arrays go.
+    struct Waiting {
+        std::thread& thread;
+        std::atomic<bool>& abandon;
+        ~Waiting()
+        {
+            if (!thread.joinable()) return;
+            abandon.store(true, std::memory_order_relaxed);
+            thread.join();
+        }
+    } waiting{takingAhead, abandon};
+    if (takeNextAhead && !stopped_) {
+        joinedOrder_ = clusters_.members;
+        const int states = 1 - clusters_.states;
+        takingAhead = std::thread([this, round, states, &abandon] {
+            try {
+                TakeClusters(round + 1, joinedOrder_, states, ahead_,
+                             [&abandon] { return !abandon.load(std::memory_order_relaxed); });
+            } catch (const std::bad_alloc&) {
+                // Not taken ahead: the next round takes its clusters itself.
+                ahead_.complete = false;
+            }
+        });
+    }
+    joined_.clear();
+    std::vector<uint32_t> left;
+    SearchClusters(clusters_, loops, left);
+    if (takingAhead.joinable()) {
+        if (stopped_ || !joined_.empty()) abandon.store(true, std::memory_order_relaxed);
+        takingAhead.join();
+        aheadUsable_ = !stopped_ && joined_.empty() && ahead_.complete;
+    }
+    // The other records learn of the strokes this round joined.
+    for (uint32_t id : joined_) states_[1 - clusters_.states][id].stamp = kJoined;
+    searchStates_ = aheadUsable_ ? ahead_.states : clusters_.states;
     order_ = std::move(left);
-    return true;
+    return !stopped_;
 }
 
 void LoopRounds::Renumber()
 {
+    aheadUsable_ = false;
     ends_.KeepStrokes(order_);
     std::vector<StrokeFacts> facts(order_.size());
     std::vector<XSpan> spans(order_.size());
@@ -675,7 +802,7 @@ void LoopRounds::Renumber()
     if (ranked) NumberRanks();
     const size_t n = order_.size();
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
-    state_.assign(n, StrokeState{});
+    for (auto& states : states_) states.assign(n, StrokeState{});
 }
 
 std::vector<PlotShape*> LoopRounds::TakeLeft()
@@ -719,7 +846,9 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
         LoopRounds rounds(*this, strokes, own, threads);
         for (size_t round = 0; round < own.size() && rounds.AnyLeft(); ++round) {
             const auto told = [&](size_t) { return !proceed || proceed(from + round); };
-            if (!told(round) || !rounds.Round(round, loops, told)) {
+            // The next round's clusters are taken ahead unless a renumbering comes between.
+            const bool takeNextAhead = round + 1 < own.size() && round % kRoundsPerRenumbering != 1;
+            if (!told(round) || !rounds.Round(round, loops, told, takeNextAhead)) {
                 finished = false;
                 break;
             }
