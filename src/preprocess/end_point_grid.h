@@ -68,6 +68,25 @@ public:
                     f(entries_[e].value);
     }
 
+    // Calls f(value) for every entry filed in the cells that the square of half-width tol
+    // around q meets, tol being at most half the cell width: every point within tol of q (per
+    // axis) is among them. Mostly one to four cells instead of Near's nine. A q that is no
+    // finite point has nothing within tol and gets no call.
+    template <class F>
+    void NearWithin(const CFloatPoint& q, double tol, F f) const
+    {
+        if (slots_.empty() || !std::isfinite(q.x) || !std::isfinite(q.y)) return;
+        // A margin far above the rounding of the square's edges, so no cell that holds a
+        // point within tol is left out.
+        const double margin = 1e-9 * (std::fabs(q.x) + std::fabs(q.y) + tol + 1.0);
+        const int64_t x0 = Cell(q.x - tol - margin), x1 = Cell(q.x + tol + margin);
+        const int64_t y0 = Cell(q.y - tol - margin), y1 = Cell(q.y + tol + margin);
+        for (int64_t cx = x0; cx <= x1; ++cx)
+            for (int64_t cy = y0; cy <= y1; ++cy)
+                for (uint32_t e = slots_[Find(Key(cx, cy))].head; e != kNone; e = entries_[e].next)
+                    f(entries_[e].value);
+    }
+
 private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     struct Slot {

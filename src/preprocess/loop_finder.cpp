@@ -157,7 +157,7 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
         while (chain.GetPlNum() == 1 && !chain.Start().IsCloseTo(chain.End(), tol)) {
             const CFloatPoint end = chain.End();
             size_t found = open.size();
-            ends.Near(end, [&](size_t i) {
+            ends.NearWithin(end, tol, [&](size_t i) {
                 if (i >= found || taken[i]) return;
                 if (open[i]->Start().IsCloseTo(end, tol) || open[i]->End().IsCloseTo(end, tol)) found = i;
             });
