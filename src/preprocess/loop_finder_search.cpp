@@ -35,6 +35,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -738,15 +739,19 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     if (takeNextAhead && !stopped_) {
         joinedOrder_ = clusters_.members;
         const int states = 1 - clusters_.states;
-        takingAhead = std::thread([this, round, states, &abandon] {
-            try {
-                TakeClusters(round + 1, joinedOrder_, states, ahead_,
-                             [&abandon] { return !abandon.load(std::memory_order_relaxed); });
-            } catch (const std::bad_alloc&) {
-                // Not taken ahead: the next round takes its clusters itself.
-                ahead_.complete = false;
-            }
-        });
+        try {
+            takingAhead = std::thread([this, round, states, &abandon] {
+                try {
+                    TakeClusters(round + 1, joinedOrder_, states, ahead_,
+                                 [&abandon] { return !abandon.load(std::memory_order_relaxed); });
+                } catch (const std::bad_alloc&) {
+                    // Not taken ahead: the next round takes its clusters itself.
+                    ahead_.complete = false;
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the next round takes its clusters itself.
+        }
     }
     joined_.clear();
     std::vector<uint32_t> left;
