@@ -277,7 +277,8 @@ int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const P
     files = std::make_unique<PageFilesWriting>(folder, jobPath, std::move(pages));
     list.Append(&first->DrawList());
     list.Append(&first->CutList());
-    CalAreaInRuns(list, ShapeWorkerThreads(0));
+    // The page's lists worked out every shape's bounds as the page was cut.
+    list.CalArea(0);
     delete first;
     return 0;
 }

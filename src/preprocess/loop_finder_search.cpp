@@ -243,7 +243,6 @@ private:
     RoundClusters clusters_;  // of the round being searched
     RoundClusters ahead_;     // of the next round, taken ahead
     bool aheadUsable_ = false;
-    std::vector<uint32_t> joinedOrder_;  // the order the next round's clusters were taken from
     // The strokes joined in the round being searched.
     std::vector<uint32_t> joined_;
     uint32_t clusterNumber_ = 0;  // of the cluster being searched
@@ -715,8 +714,8 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     if (aheadUsable_ && ahead_.round == round) {
         std::swap(clusters_, ahead_);
     } else {
+        // A stop during the taking leaves it incomplete and stopped_ set.
         TakeClusters(round, order_, searchStates_, clusters_, [this] { return Proceed(); });
-        if (!clusters_.complete) stopped_ = true;
     }
     aheadUsable_ = false;
 
@@ -737,12 +736,12 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         }
     } waiting{takingAhead, abandon};
     if (takeNextAhead && !stopped_) {
-        joinedOrder_ = clusters_.members;
+        // The search only reads clusters_, so the taking reads its members in place.
         const int states = 1 - clusters_.states;
         try {
             takingAhead = std::thread([this, round, states, &abandon] {
                 try {
-                    TakeClusters(round + 1, joinedOrder_, states, ahead_,
+                    TakeClusters(round + 1, clusters_.members, states, ahead_,
                                  [&abandon] { return !abandon.load(std::memory_order_relaxed); });
                 } catch (const std::bad_alloc&) {
                     // Not taken ahead: the next round takes its clusters itself.
