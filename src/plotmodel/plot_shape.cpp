@@ -205,15 +205,38 @@ void PlotShape::Append(const PlotShape* other)
     ptNum_ += other->ptNum_;
 }
 
-int PlotShape::AddAtLast(PlotShape& s)
+int PlotShape::AddAtLast(const PlotShape& s) { return AddAtLastOf(s, false); }
+
+int PlotShape::AddAtLastReversed(const PlotShape& s) { return AddAtLastOf(s, true); }
+
+int PlotShape::AddAtLastOf(const PlotShape& s, bool reversed)
 {
     // Joining needs a sub-polyline here to continue; without one the join is refused
     // instead of counting points into a polyline that does not exist.
     if (s.plNum_ != 1 || plNum_ <= 0) return 0;
+    if (&s == this) {
+        // The buffer may move as it grows: the points are read from a copy.
+        PlotShape copy;
+        copy = s;
+        return AddAtLastOf(copy, reversed);
+    }
+    const int32_t n = s.ptNum_ - 1;
+    // A join whose points do not fit is refused, not reported as made without them.
+    if (n > 0 && !CheckPtBuf(n)) return 0;
     area_.Merge(s.area_);
-    if (s.ptNum_ <= 1) return 1;
-    std::vector<float> tail(s.pts_.begin() + 2, s.pts_.begin() + 2 * static_cast<ptrdiff_t>(s.ptNum_));
-    AppendPointsToLastPl(tail.data(), s.ptNum_ - 1);
+    if (n <= 0) return 1;
+    const float* from = s.pts_.data();
+    float* to = pts_.data() + 2 * static_cast<ptrdiff_t>(ptNum_);
+    if (!reversed) {
+        std::copy(from + 2, from + 2 * static_cast<ptrdiff_t>(s.ptNum_), to);
+    } else {
+        for (int32_t k = 0; k < n; ++k) {
+            to[2 * k] = from[2 * (n - 1 - k)];
+            to[2 * k + 1] = from[2 * (n - 1 - k) + 1];
+        }
+    }
+    ptNum_ += n;
+    plPtNum_[static_cast<size_t>(plNum_) - 1] += n;
     return 1;
 }
 

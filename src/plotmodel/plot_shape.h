@@ -126,8 +126,11 @@ public:
     // Appends a glyph's sub-polylines, then CalArea. Defined with the fonts.
     void Append(const PlotChar& glyph);
     // Appends s (one sub-polyline) without its first point to the last sub-polyline; the
-    // bounds are merged. 0 when s has not exactly one sub-polyline or this shape has none.
-    int AddAtLast(PlotShape& s);
+    // bounds are merged. 0, nothing changed, when s has not exactly one sub-polyline, this
+    // shape has none, or the points do not fit.
+    int AddAtLast(const PlotShape& s);
+    // AddAtLast of s run backwards (without its last point, last to first); s is not changed.
+    int AddAtLastReversed(const PlotShape& s);
     // Puts s (one sub-polyline) without its last point in front of the first sub-polyline.
     int AddAtStart(PlotShape& s);
     // Joins s at an end within the shared tolerance; 1 when joined. s stays the caller's.
@@ -426,6 +429,8 @@ private:
     }
     // Appends n points of pts to the last sub-polyline (there must be one).
     void AppendPointsToLastPl(const float* pts, int32_t n);
+    // AddAtLast of s, forwards or backwards.
+    int AddAtLastOf(const PlotShape& s, bool reversed);
     // Writes the sub-polylines as HPGL text with the given point format.
     void WritePlt(CStringA& out, bool asFloat) const;
 

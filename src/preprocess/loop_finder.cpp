@@ -163,13 +163,9 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
             });
             if (found == open.size()) break;
             // The stroke is appended as it meets the end (it is deleted once joined).
-            PlotShape& piece = *open[found];
+            const PlotShape& piece = *open[found];
             const bool reversed = !piece.Start().IsCloseTo(end, tol);
-            if (reversed) piece.Reverse();
-            if (!chain.AddAtLast(piece)) {
-                if (reversed) piece.Reverse();
-                break;
-            }
+            if (!(reversed ? chain.AddAtLastReversed(piece) : chain.AddAtLast(piece))) break;
             taken[found] = true;
             delete open[found];
         }

@@ -380,10 +380,8 @@ int CPhotoFindLoop::GetLoop(CPhotoFindTask* task)
     auto* loop = new PlotShape;
     *loop = *first->shape;
     for (size_t k = 1; k < walk.size(); ++k) {
-        PlotShape piece;
-        piece = *walk[k].border->shape;
-        if (walk[k].reversed) piece.Reverse();
-        if (!loop->AddAtLast(piece)) {
+        const PlotShape& piece = *walk[k].border->shape;
+        if (!(walk[k].reversed ? loop->AddAtLastReversed(piece) : loop->AddAtLast(piece))) {
             delete loop;
             return 0;
         }

@@ -268,6 +268,37 @@ TEST(PlotShapeConnect, JoinsAtTheFirstMatchingPairOfEnds)
     EXPECT_EQ(s.GetTolPtNum(), 2);
 }
 
+TEST(PlotShapeConnect, AppendsAStrokeForwardsOrBackwardsWithoutChangingIt)
+{
+    struct Case {
+        const char* name;
+        bool reversed;
+        bool itself;
+        Polyline want;
+    };
+    // This shape runs (0,0) -> (10,0); the stroke (10,0) -> (10,5) -> (20,5).
+    const Case cases[] = {
+        {"forwards", false, false, {{0, 0}, {10, 0}, {10, 5}, {20, 5}}},
+        {"backwards", true, false, {{0, 0}, {10, 0}, {10, 5}, {10, 0}}},
+        {"itself forwards", false, true, {{0, 0}, {10, 0}, {10, 0}}},
+        {"itself backwards", true, true, {{0, 0}, {10, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotShape s, stroke;
+        Fill(s, {{{0, 0}, {10, 0}}});
+        Fill(stroke, {{{10, 0}, {10, 5}, {20, 5}}});
+        s.CalArea();
+        stroke.CalArea();
+        const PlotShape& other = c.itself ? s : stroke;
+        EXPECT_EQ(c.reversed ? s.AddAtLastReversed(other) : s.AddAtLast(other), 1);
+        EXPECT_EQ(AllPoints(s), c.want);
+        EXPECT_EQ(s.GetPlNum(), 1);
+        EXPECT_EQ(AllPoints(stroke), (Polyline{{10, 0}, {10, 5}, {20, 5}}));
+        if (!c.itself) EXPECT_EQ(s.GetArea().ymax, 5);
+    }
+}
+
 TEST(PlotShapeConnect, RefusesShapesWithoutASubPolylineToJoin)
 {
     // Joining onto a shape without sub-polylines would count points into a polyline that
