@@ -43,6 +43,8 @@ public:
     }
     // Counts the shape about to be worked on; false when the work is to stop.
     bool Next();
+    // True once the work is to stop; counts nothing.
+    bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<bool>& stop_;

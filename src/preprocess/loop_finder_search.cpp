@@ -16,11 +16,13 @@
 // moves no shape between lists until the last round ends. Each round gives exactly what a
 // LoopFinder call on the list the round before left would: the same clusters in the same
 // order, the same loops, the same order of what is left. Reading the strokes, listing the
-// neighbours and renumbering run on the worker threads; the rounds run on the calling thread.
-// A round takes all its clusters before it searches them (its searches change nothing the
-// taking reads), and while it searches, the next round's clusters are taken ahead on a thread
-// of its own from the strokes in the order this round leaves them should it join none; they
-// are used only when it joined none.
+// neighbours and renumbering run on the worker threads; a round takes its clusters on the
+// calling thread, all of them before it searches any (its searches change nothing the taking
+// reads). The clusters share no stroke, so runs of consecutive clusters are searched on the
+// worker threads side by side, and their loops and what they leave are put together in
+// cluster order. While a round searches, the next round's clusters are taken ahead on a
+// thread of its own from the strokes in the order this round leaves them should it join none;
+// they are used only when it joined none.
 //
 // Band arithmetic is 64-bit so coordinates near the ends of the 32-bit range stay ordered.
 // The depth-first search keeps its own stack, so a chain of any length fits.
@@ -48,6 +50,13 @@ constexpr double kBackwardsSlope = 0.008;
 // Clusters of up to this many strokes order their loop starts by sorting; larger ones take
 // them from the order of all strokes, ranked once.
 constexpr size_t kSortedClusterShare = 16;
+// A cluster this large against the strokes of its round takes its loop starts from the order
+// of all strokes.
+bool LargeCluster(size_t members, size_t strokes) { return members * kSortedClusterShare > strokes; }
+// Search steps between two counts of a searcher's progress.
+constexpr uint32_t kStepsPerCount = 256;
+// The fewest strokes a run of clusters searched on a worker thread takes.
+constexpr size_t kMinSearchStrokesPerRun = 1024;
 // Rounds between two renumberings of the strokes in the order they were left (the first
 // after the second round).
 constexpr size_t kRoundsPerRenumbering = 4;
@@ -116,19 +125,9 @@ public:
 private:
     LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads);
 
-    // Per cluster (indices are places in the cluster, in the order the strokes joined it).
-    PlotShape* FindLoop();
-    bool Extend();
-    PlotShape* Connect();
-    // Appends the free strokes at the end to out as links, ordered by the angle of their
-    // leaving direction taken relative to reference (no reference: absolute).
-    void Candidates(uint32_t end, const CFloatPoint* reference, std::vector<Link>& out);
-    void Touching(uint32_t end, std::vector<uint32_t>& out);
-    int FirstFree();
-    void RankStarts();
+    class Searcher;
     void RankAll();
     void NumberRanks();
-    void SearchCluster(PlotShapeList& loops);
     bool Proceed();
 
     // What a flood notes of a stroke, by id, in one record: the flood and the search read
@@ -161,46 +160,6 @@ private:
     void SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left);
     std::vector<StrokeState>& SearchStates() { return states_[searchStates_]; }
 
-    uint32_t Id(uint32_t k) const { return members_[k]; }
-    uint32_t StartEnd(uint32_t k) const { return 2 * Id(k); }
-    uint32_t FinishEnd(uint32_t k) const { return 2 * Id(k) + 1; }
-    uint32_t StartOf(const Link& l) const { return l.reversed ? FinishEnd(l.stroke) : StartEnd(l.stroke); }
-    uint32_t EndOf(const Link& l) const { return l.reversed ? StartEnd(l.stroke) : FinishEnd(l.stroke); }
-    CFloatPoint Point(uint32_t end) const { return {ends_.End(end).x, ends_.End(end).y}; }
-    bool Close(uint32_t a, uint32_t b) const { return StrokeEndNeighbours::Within(ends_.End(a), ends_.End(b), tol_); }
-    // The direction in which the stroke leaves its start / arrives at its end, as linked: from
-    // the end to the vertex next to it, and back.
-    CFloatPoint Leaving(const Link& l) const { return Point(nextTo_, StartOf(l)) - Point(StartOf(l)); }
-    CFloatPoint Arriving(const Link& l) const { return Point(EndOf(l)) - Point(nextTo_, EndOf(l)); }
-    static CFloatPoint Point(const std::vector<StrokeEnd>& at, uint32_t end) { return {at[end].x, at[end].y}; }
-    bool Used(uint32_t k) const { return (flags_[k] & kUsed) != 0; }
-    bool Aside(uint32_t k) const { return (flags_[k] & kAside) != 0; }
-    bool InChain(uint32_t k) const { return (flags_[k] & kInChain) != 0; }
-    bool Free(uint32_t k) const { return flags_[k] == 0; }
-    void SetInChain(uint32_t k, bool in)
-    {
-        flags_[k] = static_cast<uint8_t>(in ? flags_[k] | kInChain : flags_[k] & ~kInChain);
-    }
-    void SetAside(uint32_t k)
-    {
-        flags_[k] |= kAside;
-        asideList_.push_back(k);
-    }
-    void SetUsed(uint32_t k)
-    {
-        flags_[k] |= kUsed;
-        SearchStates()[Id(k)].stamp = kJoined;
-        joined_.push_back(Id(k));
-        ++usedCount_;
-    }
-    void ClearAside()
-    {
-        for (uint32_t k : asideList_) flags_[k] &= static_cast<uint8_t>(~kAside);
-        asideList_.clear();
-    }
-    bool AnyFree() const { return usedCount_ + asideList_.size() < members_.size(); }
-
-    static constexpr uint8_t kUsed = 1, kAside = 2, kInChain = 4;
     // The stamp of a stroke joined into a loop.
     static constexpr uint32_t kJoined = 0xFFFFFFFFu;
 
@@ -219,8 +178,6 @@ private:
     std::vector<uint32_t> startGroup_;
     // By stroke id: its place in byStartAll_ (kJoined when unranked); made with it.
     std::vector<uint32_t> rank_;
-    // By place in byStartAll_: the place in the cluster of a member being ranked, else kJoined.
-    std::vector<uint32_t> placeAtRank_;
     // How many strokes have a start that is no number: while none has, no cluster is scanned
     // for one.
     size_t unrankedCount_ = 0;
@@ -245,7 +202,83 @@ private:
     bool aheadUsable_ = false;
     // The strokes joined in the round being searched.
     std::vector<uint32_t> joined_;
-    uint32_t clusterNumber_ = 0;  // of the cluster being searched
+};
+
+// The search of clusters of a round, one after the other, with a scratch of its own. The
+// clusters of a round share no stroke, and a search reads of the other strokes only what the
+// taking noted, so several searchers search a round's clusters side by side, each its own.
+class LoopRounds::Searcher {
+public:
+    // control says when to stop: asked before every cluster, counted every few steps.
+    Searcher(LoopRounds& rounds, ShapeRunControl& control) : rounds_(rounds), control_(control) {}
+
+    // Searches the cluster of that index: loops go to loops, the strokes not joined to left
+    // in cluster order, the ids of the joined ones to joined. False, with nothing searched
+    // and nothing noted, when told to stop before.
+    bool Search(const RoundClusters& clusters, size_t index, PlotShapeList& loops, std::vector<uint32_t>& left,
+                std::vector<uint32_t>& joined);
+
+private:
+    // Indices are places in the cluster, in the order the strokes joined it.
+    PlotShape* FindLoop();
+    bool Extend();
+    PlotShape* Connect();
+    // Appends the free strokes at the end to out as links, ordered by the angle of their
+    // leaving direction taken relative to reference (no reference: absolute).
+    void Candidates(uint32_t end, const CFloatPoint* reference, std::vector<Link>& out);
+    void Touching(uint32_t end, std::vector<uint32_t>& out);
+    int FirstFree();
+    void RankStarts();
+    bool Proceed();
+
+    uint32_t Id(uint32_t k) const { return members_[k]; }
+    uint32_t StartEnd(uint32_t k) const { return 2 * Id(k); }
+    uint32_t FinishEnd(uint32_t k) const { return 2 * Id(k) + 1; }
+    uint32_t StartOf(const Link& l) const { return l.reversed ? FinishEnd(l.stroke) : StartEnd(l.stroke); }
+    uint32_t EndOf(const Link& l) const { return l.reversed ? StartEnd(l.stroke) : FinishEnd(l.stroke); }
+    const StrokeEnd& End(uint32_t end) const { return rounds_.ends_.End(end); }
+    CFloatPoint Point(uint32_t end) const { return {End(end).x, End(end).y}; }
+    bool Close(uint32_t a, uint32_t b) const { return StrokeEndNeighbours::Within(End(a), End(b), rounds_.tol_); }
+    // The direction in which the stroke leaves its start / arrives at its end, as linked: from
+    // the end to the vertex next to it, and back.
+    CFloatPoint Leaving(const Link& l) const { return NextTo(StartOf(l)) - Point(StartOf(l)); }
+    CFloatPoint Arriving(const Link& l) const { return Point(EndOf(l)) - NextTo(EndOf(l)); }
+    CFloatPoint NextTo(uint32_t end) const { return {rounds_.nextTo_[end].x, rounds_.nextTo_[end].y}; }
+    StrokeFacts& Facts(uint32_t k) const { return rounds_.facts_[Id(k)]; }
+    bool Used(uint32_t k) const { return (flags_[k] & kUsed) != 0; }
+    bool Aside(uint32_t k) const { return (flags_[k] & kAside) != 0; }
+    bool Free(uint32_t k) const { return flags_[k] == 0; }
+    void SetInChain(uint32_t k, bool in)
+    {
+        flags_[k] = static_cast<uint8_t>(in ? flags_[k] | kInChain : flags_[k] & ~kInChain);
+    }
+    void SetAside(uint32_t k)
+    {
+        flags_[k] |= kAside;
+        asideList_.push_back(k);
+    }
+    void SetUsed(uint32_t k)
+    {
+        flags_[k] |= kUsed;
+        rounds_.SearchStates()[Id(k)].stamp = kJoined;
+        joined_->push_back(Id(k));
+        ++usedCount_;
+    }
+    void ClearAside()
+    {
+        for (uint32_t k : asideList_) flags_[k] &= static_cast<uint8_t>(~kAside);
+        asideList_.clear();
+    }
+    bool AnyFree() const { return usedCount_ + asideList_.size() < members_.size(); }
+
+    static constexpr uint8_t kUsed = 1, kAside = 2, kInChain = 4;
+
+    LoopRounds& rounds_;
+    ShapeRunControl& control_;
+    uint32_t steps_ = 0;
+    bool stopped_ = false;
+    std::vector<uint32_t>* joined_ = nullptr;
+    uint32_t clusterNumber_ = 0;
 
     // The cluster being searched: its strokes' ids by place, and their flags.
     std::vector<uint32_t> members_;
@@ -254,6 +287,9 @@ private:
     size_t usedCount_ = 0;
     std::vector<uint32_t> byStart_;
     std::vector<uint32_t> byStartGroup_;  // beside byStart_ while it is made: the start groups
+    // By place in the start order of all strokes: the place in the cluster of a member being
+    // ranked, else kJoined; made when a large cluster first needs it.
+    std::vector<uint32_t> placeAtRank_;
     size_t nextStart_ = 0;
     bool ranked_ = true;
     std::vector<Link> chain_;
@@ -328,18 +364,19 @@ bool LoopRounds::Proceed()
 }
 
 // The free strokes of the cluster with an end within tol of the end, ascending by place.
-void LoopRounds::Touching(uint32_t end, std::vector<uint32_t>& out)
+void LoopRounds::Searcher::Touching(uint32_t end, std::vector<uint32_t>& out)
 {
     out.clear();
-    ends_.ForEachWithin(end, round_, [&](uint32_t other) {
-        const StrokeState& at = SearchStates()[other / 2];
+    const std::vector<StrokeState>& states = rounds_.SearchStates();
+    rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
+        const StrokeState& at = states[other / 2];
         if (at.cluster == clusterNumber_ && Free(at.place)) out.push_back(at.place);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-void LoopRounds::Candidates(uint32_t end, const CFloatPoint* reference, std::vector<Link>& out)
+void LoopRounds::Searcher::Candidates(uint32_t end, const CFloatPoint* reference, std::vector<Link>& out)
 {
     Touching(end, touching_);
     std::vector<Ordered>& ordered = ordered_;
@@ -393,34 +430,37 @@ void LoopRounds::NumberRanks()
 {
     rank_.assign(facts_.size(), kJoined);
     for (uint32_t i = 0; i < byStartAll_.size(); ++i) rank_[byStartAll_[i]] = i;
-    placeAtRank_.assign(byStartAll_.size(), kJoined);
 }
 
 // Orders the cluster's strokes as FirstFree takes them, once: by StartsBefore, on ties by
 // place. A cluster with a coordinate that is no number has no such order and is scanned.
-void LoopRounds::RankStarts()
+void LoopRounds::Searcher::RankStarts()
 {
     byStart_.clear();
     nextStart_ = 0;
-    ranked_ = unrankedCount_ == 0 ||
-              std::none_of(members_.begin(), members_.end(), [this](uint32_t id) { return Unranked(facts_[id]); });
+    const std::vector<StrokeFacts>& facts = rounds_.facts_;
+    ranked_ = rounds_.unrankedCount_ == 0 ||
+              std::none_of(members_.begin(), members_.end(), [&](uint32_t id) { return Unranked(facts[id]); });
     if (!ranked_) return;
-    if (members_.size() * kSortedClusterShare <= order_.size()) {
+    if (!LargeCluster(members_.size(), rounds_.order_.size())) {
         byStart_.resize(members_.size());
         for (uint32_t k = 0; k < members_.size(); ++k) byStart_[k] = k;
         std::stable_sort(byStart_.begin(), byStart_.end(),
-                         [this](uint32_t a, uint32_t b) { return StartsBefore(facts_[Id(a)], facts_[Id(b)]); });
+                         [this](uint32_t a, uint32_t b) { return StartsBefore(Facts(a), Facts(b)); });
         return;
     }
     // A large cluster: its strokes in the order of all (each member noted at its rank, then
-    // the ranks read in order), then each run of equal starts by place.
-    if (byStartAll_.empty()) RankAll();
-    for (uint32_t k = 0; k < members_.size(); ++k) placeAtRank_[rank_[Id(k)]] = k;
+    // the ranks read in order), then each run of equal starts by place. The order of all was
+    // made before the search.
+    const std::vector<uint32_t>& rank = rounds_.rank_;
+    const std::vector<uint32_t>& startGroup = rounds_.startGroup_;
+    if (placeAtRank_.size() != rounds_.byStartAll_.size()) placeAtRank_.assign(rounds_.byStartAll_.size(), kJoined);
+    for (uint32_t k = 0; k < members_.size(); ++k) placeAtRank_[rank[Id(k)]] = k;
     byStartGroup_.clear();
     for (uint32_t i = 0; i < placeAtRank_.size(); ++i) {
         if (placeAtRank_[i] == kJoined) continue;
         byStart_.push_back(placeAtRank_[i]);
-        byStartGroup_.push_back(startGroup_[i]);
+        byStartGroup_.push_back(startGroup[i]);
         placeAtRank_[i] = kJoined;
     }
     for (size_t a = 0; a < byStart_.size();) {
@@ -433,13 +473,13 @@ void LoopRounds::RankStarts()
 
 // The free stroke a loop search starts at: the smallest leftmost x, on equal x the steepest
 // segment at the leftmost vertex, on equal both the first; -1 when none is free.
-int LoopRounds::FirstFree()
+int LoopRounds::Searcher::FirstFree()
 {
     if (!ranked_) {
         int first = -1;
         for (uint32_t k = 0; k < members_.size(); ++k) {
             if (Used(k) || Aside(k)) continue;
-            if (first < 0 || StartsBefore(facts_[Id(k)], facts_[Id(static_cast<uint32_t>(first))])) first = static_cast<int>(k);
+            if (first < 0 || StartsBefore(Facts(k), Facts(static_cast<uint32_t>(first)))) first = static_cast<int>(k);
         }
         return first;
     }
@@ -453,7 +493,7 @@ int LoopRounds::FirstFree()
 
 // Extends chain_ depth first until it closes; false when every way leads nowhere (or the
 // caller said stop).
-bool LoopRounds::Extend()
+bool LoopRounds::Searcher::Extend()
 {
     const uint32_t start = StartOf(chain_.front());
     std::vector<Link>& candidates = candidateStack_;
@@ -489,17 +529,15 @@ bool LoopRounds::Extend()
 
 // Joins the chain into one new shape: null (strokes set aside) when the join is refused or
 // the outline is below the minimum area.
-PlotShape* LoopRounds::Connect()
+PlotShape* LoopRounds::Searcher::Connect()
 {
     auto* loop = new PlotShape;
-    *loop = *facts_[Id(chain_.front().stroke)].shape;
+    *loop = *Facts(chain_.front().stroke).shape;
     if (chain_.front().reversed) loop->Reverse();
     bool joined = true;
     for (size_t i = 1; i < chain_.size() && joined; ++i) {
-        PlotShape piece;
-        piece = *facts_[Id(chain_[i].stroke)].shape;
-        if (chain_[i].reversed) piece.Reverse();
-        joined = loop->AddAtLast(piece) != 0;
+        const PlotShape& piece = *Facts(chain_[i].stroke).shape;
+        joined = (chain_[i].reversed ? loop->AddAtLastReversed(piece) : loop->AddAtLast(piece)) != 0;
     }
     // A refused join is no loop: the strokes stay as they are.
     if (!joined || loop->CalArea().Area() < CLoopFinder::kMinLoopAreaMm2) {
@@ -513,31 +551,31 @@ PlotShape* LoopRounds::Connect()
     for (const Link& l : chain_) {
         SetUsed(l.stroke);
         SetInChain(l.stroke, false);
-        StrokeFacts& s = facts_[Id(l.stroke)];
+        StrokeFacts& s = Facts(l.stroke);
         delete s.shape;
         s.shape = nullptr;
     }
-    if (finder_.LoopDirection(loop) == 1) loop->Reverse();
+    if (rounds_.finder_.LoopDirection(loop) == 1) loop->Reverse();
     return loop;
 }
 
 // Searches one loop: the new loop shape (or the closed stroke itself, taken out), or null
 // when none was found.
-PlotShape* LoopRounds::FindLoop()
+PlotShape* LoopRounds::Searcher::FindLoop()
 {
     chain_.clear();
     const int found = FirstFree();
     if (found < 0) return nullptr;
     const uint32_t first = static_cast<uint32_t>(found);
-    StrokeFacts& s = facts_[Id(first)];
-    if (s.shape->IsClose(tol_)) {
+    StrokeFacts& s = Facts(first);
+    if (s.shape->IsClose(rounds_.tol_)) {
         SetUsed(first);
         PlotShape* loop = s.shape;
         s.shape = nullptr;
-        if (finder_.LoopDirection(loop) == 1) loop->Reverse();
+        if (rounds_.finder_.LoopDirection(loop) == 1) loop->Reverse();
         return loop;
     }
-    const int direction = finder_.CalLoopDirection(s.shape);
+    const int direction = rounds_.finder_.CalLoopDirection(s.shape);
     if (direction == 0 || direction == 1) {
         chain_.push_back({first, direction == 1});
     } else {
@@ -555,15 +593,28 @@ PlotShape* LoopRounds::FindLoop()
     return Connect();
 }
 
-void LoopRounds::SearchCluster(PlotShapeList& loops)
+bool LoopRounds::Searcher::Proceed()
 {
+    if (stopped_) return false;
+    if (++steps_ % kStepsPerCount == 0) stopped_ = !control_.Next();
+    return !stopped_;
+}
+
+bool LoopRounds::Searcher::Search(const RoundClusters& clusters, size_t index, PlotShapeList& loops,
+                                  std::vector<uint32_t>& left, std::vector<uint32_t>& joined)
+{
+    stopped_ = stopped_ || control_.Stopped();
+    if (stopped_) return false;
+    clusterNumber_ = clusters.firstCluster + static_cast<uint32_t>(index);
+    members_.assign(clusters.members.begin() + clusters.begins[index],
+                    clusters.members.begin() + clusters.begins[index + 1]);
+    joined_ = &joined;
     const size_t m = members_.size();
     flags_.assign(m, 0);
     asideList_.clear();
     usedCount_ = 0;
     RankStarts();
-    int failures = 0;
-    for (;;) {
+    for (int failures = 0;;) {
         PlotShape* loop = FindLoop();
         if (loop) {
             loops.AddTail(loop);
@@ -574,6 +625,10 @@ void LoopRounds::SearchCluster(PlotShapeList& loops)
         if (stopped_ || !AnyFree() || failures > 1) break;
         ++failures;
     }
+    // What the search joined is marked used; a search stopped half-way keeps the rest.
+    for (uint32_t k = 0; k < m; ++k)
+        if (!Used(k)) left.push_back(members_[k]);
+    return true;
 }
 
 template <class GoOn>
@@ -684,25 +739,60 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
 void LoopRounds::SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left)
 {
     searchStates_ = clusters.states;
-    left.reserve(clusters.inBands.size());
     const size_t count = clusters.begins.size() - 1;
-    for (size_t c = 0; c < count; ++c) {
-        clusterNumber_ = clusters.firstCluster + static_cast<uint32_t>(c);
-        members_.assign(clusters.members.begin() + clusters.begins[c], clusters.members.begin() + clusters.begins[c + 1]);
-        const bool searched = !stopped_;
-        if (searched) SearchCluster(loops);
-        // What the search joined is marked used (a cluster not searched joined nothing).
-        for (uint32_t k = 0; k < members_.size(); ++k)
-            if (!searched || !Used(k)) left.push_back(members_[k]);
-        if (stopped_) {
-            // Stopped: what was not reached (later clusters, or not taken at all) keeps its
-            // place after what was, in band order.
-            const std::vector<StrokeState>& state = SearchStates();
-            for (uint32_t id : clusters.inBands)
-                if (state[id].stamp < clusters.stamp || (state[id].stamp == clusters.stamp && state[id].cluster > clusterNumber_))
-                    left.push_back(id);
-            return;
+    const uint32_t searchedMembers = clusters.begins.back();
+    // Large clusters take their starts from the order of all strokes: made before the
+    // searchers share it.
+    if (byStartAll_.empty()) {
+        for (size_t c = 0; c < count; ++c)
+            if (LargeCluster(clusters.begins[c + 1] - clusters.begins[c], order_.size())) {
+                RankAll();
+                break;
+            }
+    }
+    // Runs of consecutive clusters with about equal strokes, each searched by a searcher of
+    // its own; their loops, what they leave and what they join are put together in run order,
+    // which is cluster order.
+    struct RunResult {
+        PlotShapeList loops;
+        std::vector<uint32_t> left, joined;
+    };
+    const size_t runs = stopped_ ? 0
+                                 : std::clamp<size_t>(searchedMembers / kMinSearchStrokesPerRun, 1,
+                                                      static_cast<size_t>(RunsForThreads(threads_)));
+    const auto firstOfRun = [&](size_t run) {
+        const uint32_t from = static_cast<uint32_t>(uint64_t{searchedMembers} * run / runs);
+        return static_cast<size_t>(std::lower_bound(clusters.begins.begin(), clusters.begins.end() - 1, from) -
+                                   clusters.begins.begin());
+    };
+    std::vector<RunResult> results(runs);
+    // By cluster: 1 once its search began.
+    std::vector<uint8_t> reached(count, 0);
+    const bool finished = RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl& control) {
+        const size_t r = static_cast<size_t>(run);
+        RunResult& result = results[r];
+        result.left.reserve(clusters.begins[firstOfRun(r + 1)] - clusters.begins[firstOfRun(r)]);
+        Searcher searcher(*this, control);
+        for (size_t c = firstOfRun(r), last = firstOfRun(r + 1); c < last; ++c) {
+            if (!searcher.Search(clusters, c, result.loops, result.left, result.joined)) break;
+            reached[c] = 1;
         }
+    }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
+    if (!finished) stopped_ = true;
+    left.reserve(clusters.inBands.size());
+    for (RunResult& result : results) {
+        loops.Append(&result.loops);
+        left.insert(left.end(), result.left.begin(), result.left.end());
+        joined_.insert(joined_.end(), result.joined.begin(), result.joined.end());
+    }
+    if (!stopped_) return;
+    // Stopped: what was not reached (clusters not searched, or strokes not taken at all)
+    // keeps its place after what was, in band order.
+    const std::vector<StrokeState>& state = SearchStates();
+    for (uint32_t id : clusters.inBands) {
+        const StrokeState& at = state[id];
+        if (at.stamp < clusters.stamp || (at.stamp == clusters.stamp && !reached[at.cluster - clusters.firstCluster]))
+            left.push_back(id);
     }
 }
 

@@ -317,22 +317,36 @@ TEST(LoopFinderRounds, AStopInARoundKeepsEveryStrokeNotJoined)
     copy = strokes;
     const int pieces = strokes.Count();
 
-    // A run to its end, counting how often it asks whether to go on.
+    // A run to its end, counting how often each round asks whether to go on (at its start,
+    // then now and then as it works, partly by the clock).
     PlotShapeList loops, left;
-    size_t asked = 0, rounds = 0;
+    std::vector<size_t> asked;
     ASSERT_TRUE(finder.LoopFinderRounds(strokes, loops, left, WideRounds(), [&](size_t round) {
-        ++asked;
-        rounds = std::max(rounds, round + 1);
+        asked.resize(std::max(asked.size(), round + 1));
+        ++asked[round];
         return true;
     }));
-    ASSERT_GT(asked, rounds) << "the sheet is too small to be asked within a round";
+    const size_t middle = asked.size() / 2;
+    ASSERT_TRUE(std::any_of(asked.begin() + static_cast<ptrdiff_t>(middle), asked.end(), [](size_t n) { return n > 1; }))
+        << "the sheet is too small to be asked within a round";
 
-    // Stopped half-way: false, and whatever is not in a loop is left, each piece once.
+    // Stopped within a round of the second half, at its second question: false, never asked
+    // again, and whatever is not in a loop is left, each piece once.
     PlotShapeList stoppedLoops, stoppedLeft;
-    size_t calls = 0;
-    EXPECT_FALSE(finder.LoopFinderRounds(copy, stoppedLoops, stoppedLeft, WideRounds(),
-                                         [&](size_t) { return ++calls < asked / 2; }));
-    EXPECT_EQ(calls, asked / 2);
+    size_t lastRound = 0, askedInRound = 0, askedAfterStop = 0;
+    bool stopped = false;
+    EXPECT_FALSE(finder.LoopFinderRounds(copy, stoppedLoops, stoppedLeft, WideRounds(), [&](size_t round) {
+        if (stopped) {
+            ++askedAfterStop;
+            return false;
+        }
+        askedInRound = round == lastRound ? askedInRound + 1 : 1;
+        lastRound = round;
+        stopped = round >= middle && askedInRound == 2;
+        return !stopped;
+    }));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(askedAfterStop, 0u);
     EXPECT_EQ(copy.Count(), 0);
     EXPECT_GE(stoppedLeft.Count(), left.Count());
     EXPECT_LE(stoppedLeft.Count(), pieces);
