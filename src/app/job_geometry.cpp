@@ -22,7 +22,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <future>
+#include <numeric>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -160,10 +163,10 @@ void OrientPrintWork(PlotShapeList& print, const PrepareMachineValues& m)
 // The print work clipped into A and scaled to jet rows; the raster state into jet. False with
 // the reason when the machine's values make no raster.
 bool PrepareJetList(PlotShapeList& print, PlotShapeCutList& A, const PrepareMachineValues& m, int32_t& clipOffset,
-                    JetTaskValues& jet, DispatchRefusal& refusal)
+                    JetTaskValues& jet, DispatchRefusal& refusal, int threads)
 {
     if (clipOffset > 0) print.Move(-clipOffset, 0);
-    if (!ClipToMachineArea(print, A, m.cutWidth, m.cutHeight, clipOffset)) {
+    if (!ClipToMachineArea(print, A, m.cutWidth, m.cutHeight, clipOffset, threads)) {
         refusal = DispatchRefusal::kNoUsableWidth;
         return false;
     }
@@ -221,6 +224,8 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
     const int count = cut.Count();
     auto runs = SplitIntoRuns(cut, RunsForThreads(threads));
     std::vector<std::unique_ptr<PlotShapeList>> smoothed(runs.size());
+    // The points of each run's pieces, to see whether they are still shared about equally.
+    std::vector<int64_t> smoothedPoints(runs.size(), 0);
     const auto smoothRun = [&](int r, ShapeRunControl& control) {
         const size_t k = static_cast<size_t>(r);
         smoothed[k] = std::make_unique<PlotShapeList>();
@@ -235,6 +240,7 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
             delete s;
             for (PlotShape* piece = made.HeadShape(); piece; piece = made.ShapeAfter(piece)) {
                 piece->DeleteRepeatPoint();
+                smoothedPoints[k] += piece->GetTolPtNum() + 1;
                 BreakForFit(piece, smoothed[k].get());
             }
             made.Clear();
@@ -242,10 +248,19 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
     };
     if (!RunShapeRuns(static_cast<int>(runs.size()), threads, smoothRun, LoopPoll(progress, count, 40, 60)))
         return false;
-    JoinRuns(smoothed, cut);
     if (fit) {
-        const int pieceCount = cut.Count();
-        runs = SplitIntoRuns(cut, RunsForThreads(threads));
+        int pieceCount = 0;
+        for (const auto& run : smoothed) pieceCount += run->Count();
+        // The pieces are fitted in the runs they were smoothed in, unless a run holds more than
+        // twice its share of the points (one long shape): then they are shared out again.
+        const int64_t total = std::accumulate(smoothedPoints.begin(), smoothedPoints.end(), int64_t{0});
+        const int64_t most = smoothedPoints.empty() ? 0 : *std::max_element(smoothedPoints.begin(), smoothedPoints.end());
+        if (most * static_cast<int64_t>(smoothed.size()) > 2 * total) {
+            JoinRuns(smoothed, cut);
+            runs = SplitIntoRuns(cut, RunsForThreads(threads));
+        } else {
+            runs = std::move(smoothed);
+        }
         std::vector<std::unique_ptr<PlotShapeList>> fitted(runs.size());
         const auto fitRun = [&](int r, ShapeRunControl& control) {
             const size_t k = static_cast<size_t>(r);
@@ -260,9 +275,11 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
         if (!RunShapeRuns(static_cast<int>(runs.size()), threads, fitRun, LoopPoll(progress, pieceCount, 60, 80)))
             return false;
         JoinRuns(fitted, cut);
+    } else {
+        JoinRuns(smoothed, cut);
     }
     refusal = DispatchRefusal::kNoUsableWidth;
-    if (!ClipToMachineArea(cut, K, m.cutWidth, m.cutHeight, clipOffset)) return false;
+    if (!ClipToMachineArea(cut, K, m.cutWidth, m.cutHeight, clipOffset, threads)) return false;
     refusal = DispatchRefusal::kNone;
     if (m.cutOffsetXMm != 0.0f || m.cutOffsetYMm != 0.0f)
         K.Move(Saturate(m.cutOffsetXMm * m.externScaleX * kUnitsPerMm),
@@ -482,12 +499,12 @@ void SplitContoursAtHalfCutMarks(PlotShapeList& list)
 }
 
 int ClipToMachineArea(PlotShapeList& source, PlotShapeList& target, int32_t width, int32_t height,
-                      int32_t& clipOffset)
+                      int32_t& clipOffset, int threads)
 {
     // An area under one unit would drop every shape and still report the page as cut.
     if (width < 1 || height < 1) return 0;
     target.Append(&source);
-    CArea box = target.CalArea(1);
+    CArea box = CalAreaInRuns(target, threads);
     if (target.Count() == 0) {
         clipOffset = 0;
         return 1;
@@ -525,7 +542,7 @@ int ClipToMachineArea(PlotShapeList& source, PlotShapeList& target, int32_t widt
         target.CutByVLine(0, nullptr, &right);
         KeepPieces(target, right);
     }
-    if (cutAny) target.CalArea(1);
+    if (cutAny) CalAreaInRuns(target, threads);
     return 1;
 }
 
@@ -551,24 +568,42 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     print.Append(&pageShapes);
     SplitShapesByTool(print, cut, m.penTable);
 
-    OrientPrintWork(print, m);
-    print.Stretchx(m.xStretch);
     const int32_t stretchShift = Saturate(m.yRangeMm * kUnitsPerMm * m.xStretch);
-    if (stretchShift < 0) {
-        print.Move(-stretchShift, 0);
-        cut.Move(-stretchShift, 0);
-    }
+    if (stretchShift < 0) cut.Move(-stretchShift, 0);
 
     const int32_t clipBefore = clipOffset;
     int32_t jetClip = clipOffset;
-    if (!PrepareJetList(print, A, m, jetClip, jet, why)) return 0;
-    if (!ContinuePreparation(progress, 10)) return cancelled();
+    DispatchRefusal jetWhy = DispatchRefusal::kNone;
+    // With worker threads, the print work becomes the jet list on a thread of its own while the
+    // knife work is prepared: the two share nothing until the jet's band limits are read.
+    const auto printWork = [&] {
+        OrientPrintWork(print, m);
+        print.Stretchx(m.xStretch);
+        if (stretchShift < 0) print.Move(-stretchShift, 0);
+        return PrepareJetList(print, A, m, jetClip, jet, jetWhy, threads);
+    };
+    std::future<bool> jetList;
+    try {
+        if (threads > 1) jetList = std::async(std::launch::async, printWork);
+    } catch (const std::system_error&) {
+        // No thread to spare: made when it is waited for.
+    }
+    if (!jetList.valid()) jetList = std::async(std::launch::deferred, printWork);
+    // Every way out from here waits for the jet list (once). A jet list that could not be made
+    // is the reason told, as it was when it came first.
+    const auto afterJetList = [&](int result) {
+        if (jetList.get()) return result;
+        why = jetWhy;
+        return 0;
+    };
+    if (!ContinuePreparation(progress, 10)) return afterJetList(cancelled());
     if (sortCuts) OrderCutsByLoops(cut, m.penTable, threads);
-    if (!ContinuePreparation(progress, 40)) return cancelled();
+    if (!ContinuePreparation(progress, 40)) return afterJetList(cancelled());
     PlotShapeList K;
     int32_t cutClip = clipOffset;
-    if (!PrepareCutList(cut, K, m, cutClip, threads, progress, why)) return 0;
-    if (!ContinuePreparation(progress, 80)) return cancelled();
+    if (!PrepareCutList(cut, K, m, cutClip, threads, progress, why)) return afterJetList(0);
+    if (!ContinuePreparation(progress, 80)) return afterJetList(cancelled());
+    if (!afterJetList(1)) return 0;
     clipOffset = (jetClip == 0 && cutClip == 0) ? 0 : std::max(jetClip, cutClip);
 
     bandSource.GetLimit(range, A.GetArea().ymax, jet.jetLevel);

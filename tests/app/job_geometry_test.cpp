@@ -241,7 +241,7 @@ TEST(ClipToMachineArea, CutsAtTheAreaAndRefusesAnAreaUnderOneUnit)
     PlotShapeList source, target;
     source.AddTail(Polyline({-100, -50, 30000, 50000}, 2));
     int32_t clip = 500;
-    ASSERT_EQ(ClipToMachineArea(source, target, 20000, 40000, clip), 1);
+    ASSERT_EQ(ClipToMachineArea(source, target, 20000, 40000, clip, 2), 1);
     EXPECT_EQ(clip, 20500);
     const CArea box = target.CalArea(1);
     EXPECT_GE(box.xmin, 0);
@@ -252,11 +252,11 @@ TEST(ClipToMachineArea, CutsAtTheAreaAndRefusesAnAreaUnderOneUnit)
 
     PlotShapeList narrow, out;
     narrow.AddTail(Polyline({0, 0, 100, 100}, 2));
-    EXPECT_EQ(ClipToMachineArea(narrow, out, 0, 40000, clip), 0);
-    EXPECT_EQ(ClipToMachineArea(narrow, out, 20000, 0, clip), 0);
+    EXPECT_EQ(ClipToMachineArea(narrow, out, 0, 40000, clip, 2), 0);
+    EXPECT_EQ(ClipToMachineArea(narrow, out, 20000, 0, clip, 2), 0);
     EXPECT_EQ(narrow.Count(), 1);
     clip = 7;
-    EXPECT_EQ(ClipToMachineArea(narrow, out, 20000, 40000, clip), 1);
+    EXPECT_EQ(ClipToMachineArea(narrow, out, 20000, 40000, clip, 2), 1);
     EXPECT_EQ(clip, 0);
 }
 

@@ -18,7 +18,8 @@ namespace corvane_test {
 namespace {
 
 // Random walks and short strokes over 900 x 540 mm, every seventh stroke a lone point, every
-// thirteenth kept whole (MauIndex 8).
+// thirteenth kept whole (MauIndex 8); on seed 2 one walk far longer than all the others
+// together, so the pieces are shared out again before they are fitted.
 void MakeSheet(uint32_t seed, PlotShapeList& list)
 {
     WalkSheetOptions walks;
@@ -27,6 +28,13 @@ void MakeSheet(uint32_t seed, PlotShapeList& list)
     walks.widthMm = 900;
     walks.heightMm = 540;
     std::vector<SheetStroke> strokes = WalkSheet(walks);
+    if (seed == 2) {
+        WalkSheetOptions longWalk = walks;
+        longWalk.strokes = 1;
+        longWalk.pointsPerStroke = 60000;
+        longWalk.pens = 1;
+        strokes.push_back(WalkSheet(longWalk).front());
+    }
     for (const SheetStroke& s : ShortStrokeSheet(seed, 400, 900, 540, 4)) strokes.push_back(s);
     for (size_t i = 0; i < strokes.size(); i += 7) strokes[i].xy.resize(2);
     AppendSheet(strokes, list);
