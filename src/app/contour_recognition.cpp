@@ -5,6 +5,7 @@
 
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_list.h"
+#include "plotmodel/shape_runs.h"
 #include "preprocess/loop_finder.h"
 #include "preprocess/plot_loop.h"
 
@@ -113,7 +114,7 @@ void RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape
     GetShapesInLoops(loops, open, threads);
     open.OrderByArea(kOpenOrderBand);
     list.Append(&open);
-    list.CalArea(1);
+    CalAreaInRuns(list, threads);
 }
 
 void RecogniseContourOnOpen(PlotShapeList& list)

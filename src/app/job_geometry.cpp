@@ -465,7 +465,7 @@ void OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
     if (outer != nullptr) result.AddTail(outer);
     cut.Append(&result);
     cut.Append(&holding);
-    cut.CalArea(1);
+    CalAreaInRuns(cut, threads);
 }
 
 PlotShape* NextTwoPointHalfCut(PlotShapeList& list, PlotShape* shape)

@@ -32,6 +32,8 @@ constexpr int32_t kPageSortBandMm = 300;
 constexpr double kUnitsPerMm = 40.0;
 // The fewest shapes a run of a page's copies takes.
 constexpr size_t kMinShapesPerCopyRun = 64;
+// The fewest groups a run of bounds on a worker thread takes.
+constexpr size_t kMinGroupsPerBoundsRun = 16;
 
 PlotLoop* LoopAt(OL_Object* o) { return static_cast<PlotLoop*>(o); }
 
@@ -74,7 +76,13 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8]
     work.Append(&open);
 
     GetShapesInLoops(loops, list, threads);
-    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) LoopAt(o)->CalArea(1);
+    // The groups' bounds, groups shared out on the worker threads.
+    std::vector<PlotLoop*> groups;
+    groups.reserve(static_cast<size_t>(loops.Count()));
+    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) groups.push_back(LoopAt(o));
+    ForEachIndexRun(groups.size(), kMinGroupsPerBoundsRun, threads, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) groups[k]->CalArea(1);
+    });
     if (outer != nullptr) loops.AddTail(LoopOf(outer));
     while (PlotShape* s = work.HeadShape()) {
         s->GoOut();
@@ -183,8 +191,8 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
             page->CutList().AddTail(FeedLine(std::min(feed + left, machine.xRangeMax)));
         else if (FB_FeedForLastPage == 1 && (page->DrawList().Count() > 0 || page->CutList().Count() > 0))
             page->CutList().AddTail(FeedLine(std::min(feed + right, machine.xRangeMax)));
-        page->DrawList().CalArea(1);
-        page->CutList().CalArea(1);
+        CalAreaInRuns(page->DrawList(), ShapeWorkerThreads(0));
+        CalAreaInRuns(page->CutList(), ShapeWorkerThreads(0));
         pages.AddTail(page);
 
         const int32_t shift = static_cast<int32_t>(left);
