@@ -218,6 +218,9 @@ void NET_Machine::ProcStartRequest(DatagramSender& socket, const uint8_t* datagr
     }
     jobState = kJobPrinting;
     PostMainMessage(WM_NET_MACHINE_STATE, reinterpret_cast<WPARAM>(this), kMachineStateChanged);
+    // The machine asked for its work: the first packs go now, not at the next pass of the polls.
+    SendNextData(socket, NET_SendBuf::kPollResendMs);
+    SendNextDataJet(socket, NET_SendBuf::kPollResendMs);
 }
 
 void NET_Machine::ProcValueReport(const uint8_t* datagram, int length)

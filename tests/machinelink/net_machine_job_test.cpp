@@ -179,11 +179,13 @@ TEST_F(JobTest, StartPumpsTheMotionTextOnePackAtATimeAndEndsIt)
         HandInLine();
         Start(500);
         auto sent = sender.Take();
-        ASSERT_EQ(sent.size(), 2u) << c.name;
+        ASSERT_EQ(sent.size(), 3u) << c.name;
         EXPECT_EQ(sent[0].bytes, Answer(0));
         // The total pulse count of the job, from firmware 3 on.
         EXPECT_EQ(sent[1].port, kMachineCommandPort);
         EXPECT_EQ(sent[1].bytes, (Bytes{'Q', 0, 15, 0xE8, 0x03, 0, 0})) << c.name;
+        // The first motion pack goes out at once, not at the next poll.
+        EXPECT_EQ(sent[2].port, kMachineDataPort) << c.name;
         EXPECT_EQ(machine->jobState, kJobPrinting);
         EXPECT_EQ(machine->task.IsTaken(), 1);
         EXPECT_EQ(machine->motionSource.jobStartReference, 500u);
@@ -191,7 +193,7 @@ TEST_F(JobTest, StartPumpsTheMotionTextOnePackAtATimeAndEndsIt)
         AcknowledgeAll();
 
         const auto pumped = PumpAll();
-        const std::string text = MotionText(pumped);
+        const std::string text = MotionText(sent) + MotionText(pumped);
         EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << c.name << ": " << text;
         EXPECT_NE(text.find("P1000,0;"), std::string::npos) << c.name << ": " << text;
         ASSERT_GE(pumped.size(), 2u);
@@ -234,7 +236,8 @@ TEST_F(JobTest, JobsWithoutListsTouchNoList)
     ASSERT_EQ(machine->jobState, kJobPaused);
     Start(10, 3);
     EXPECT_EQ(machine->jobState, kJobPrinting);
-    EXPECT_EQ(machine->jetEndMarker, 3);
+    // Resumed at row 3 with no jet row left: the jet side ends there at once.
+    EXPECT_EQ(machine->jetEndMarker, -3);
 }
 
 TEST_F(JobTest, EndReportMeasuresTheDistanceAcrossTheCounterWrap)
@@ -311,7 +314,8 @@ TEST_F(JobTest, ResumeContinuesFromTheReportedCount)
     Start(500, 6);
     EXPECT_EQ(machine->jobState, kJobPrinting);
     EXPECT_EQ(machine->resumed, 1);
-    EXPECT_EQ(machine->jetEndMarker, 6);
+    // Resumed at row 6 with no jet row left: the jet side ends there at once.
+    EXPECT_EQ(machine->jetEndMarker, -6);
     EXPECT_EQ(machine->task.rowAccumulator, 30) << "(6 - 2 - 1) rows of 10";
     EXPECT_EQ(machine->task.lastRow, 5);
     EXPECT_EQ(machine->task.currentRow, 5);
