@@ -195,7 +195,8 @@ void NET_Machine::ProcStartRequest(DatagramSender& socket, const uint8_t* datagr
         if (startPrefix) motionStream.AppendString(CStringA(kStartPrefixText));
         if (firmwareVersion >= kTotalPulsesFirmware) {
             uint8_t total[4];
-            StoreLE32(total, TotalPulses());
+            // Summed as the interpolator took the job: the list is not walked again for it.
+            StoreLE32(total, motionSource.StartTotalPulseNum());
             Send(socket, commandQueue, kMachineCommandPort, total, sizeof total, kPackTypeTotalPulses);
         }
         task.PauseData_Init();

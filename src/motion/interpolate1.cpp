@@ -177,12 +177,10 @@ void P_Interpolate1::SetData(PARAM_SetData& p)
     ClearGroups();
     AdoptLists(p.firstList, p.secondList);
     if (firstList) firstList->CalArea(1);
+    startPulses = {};
     if (secondList) {
-        secondList->CalArea(1);
-        secondList->InitPrint(p.toolDepths[0], p.toolDepths[1], p.toolDepths[2], p.toolDepths[3]);
-        secondList->SetHeadPosition(p.headX, p.headY, p.initialDepth);
-        secondList->SetReportedPosition(p.headX, p.headY, p.initialDepth);
-        secondList->SetCurrentDepth(p.initialDepth);
+        startPulses = secondList->StartPrint(p.toolDepths[0], p.toolDepths[1], p.toolDepths[2], p.toolDepths[3],
+                                             p.headX, p.headY, p.initialDepth);
     }
     lastChannel0 = 0;
     lastChannel1 = 0;

@@ -21,6 +21,7 @@
 
 #include "motion/interpolate.h"
 #include "motion/speed_layout.h"
+#include "plotmodel/plot_shape_cut_list.h"
 
 #include <cstdint>
 
@@ -61,7 +62,8 @@ public:
 
     using P_Interpolate::SetData;
     // Adopts a fresh job: both lists (the ones held before are deleted unless handed in
-    // again), the four tool depths and the start position; the traversal is at rest.
+    // again), the four tool depths and the start position; the traversal is at rest. The
+    // cut list's pulse totals at that start go to startPulses.
     void SetData(PARAM_SetData& p);
     // Adopts list as the print list, scaled by the ratios, prepared with three depths and its
     // cut shapes shifted by the cut-shape shift.
@@ -96,6 +98,8 @@ public:
     int16_t magnetBlock[kMagnetWords] = {};
     OffsetsBlock offsetsBlock;
     DepthParamBlock depthParams;
+    // The cut list's pulse totals as the last SetData(PARAM_SetData&) started it.
+    PlotShapeCutList::StartPulses startPulses;
 
 private:
     // Fetches the next group when the copy is used up: a negative result ends the call,

@@ -9,13 +9,26 @@ double P_Pivmora::GetPercentage()
     return 10000.0 * static_cast<double>(interpolator.secondList->GetPercentage());
 }
 
+namespace {
+
+uint32_t NotBelowZero(int32_t total) { return total > 0 ? static_cast<uint32_t>(total) : 0; }
+
+}  // namespace
+
+bool P_Pivmora::WithDepth() const { return interpolator.machine && UsesDepthTraversal(*interpolator.machine); }
+
 uint32_t P_Pivmora::GetTotalPulseNum()
 {
     PlotShapeCutList* list = interpolator.secondList;
     if (!list) return 0;
-    const bool withDepth = interpolator.machine && UsesDepthTraversal(*interpolator.machine);
-    const int32_t total = withDepth ? list->GetToltalPulseNum() : list->GetToltalPulseNum_at();
-    return total > 0 ? static_cast<uint32_t>(total) : 0;
+    return NotBelowZero(WithDepth() ? list->GetToltalPulseNum() : list->GetToltalPulseNum_at());
+}
+
+uint32_t P_Pivmora::StartTotalPulseNum() const
+{
+    if (!interpolator.secondList) return 0;
+    const PlotShapeCutList::StartPulses& start = interpolator.startPulses;
+    return NotBelowZero(WithDepth() ? start.withDepth : start.plain);
 }
 
 int P_Pivmora::GetNextData(P_DataBuf& b)

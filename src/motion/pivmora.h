@@ -19,6 +19,9 @@ public:
     // Pulse length of the job, with the depth changes for a machine on the depth-aware
     // traversal; 0 without a job.
     uint32_t GetTotalPulseNum() override;
+    // The same for the job the interpolator was just given, before its walk began: worked
+    // out as the job was started, without walking the list again.
+    uint32_t StartTotalPulseNum() const;
     // a = first speed index, b = cutting level index.
     void GetSpeed(int& a, int& b) override
     {
@@ -28,4 +31,8 @@ public:
 
     P_Interpolate1 interpolator;
     uint32_t jobStartReference = 0;  // pulse count the machine reported when the job started
+
+private:
+    // Whether the machine walks its job with the depth changes.
+    bool WithDepth() const;
 };

@@ -70,6 +70,11 @@ PlotShapeCutList& PlotShapeCutList::operator=(const PlotShapeCutList& other)
 void PlotShapeCutList::InitPrint(int d1, int d2, int d3, int d4)
 {
     for (PlotShape* s = HeadShape(); s; s = ShapeAfter(s)) s->AllocZLen();
+    ResetWalk(d1, d2, d3, d4);
+}
+
+void PlotShapeCutList::ResetWalk(int d1, int d2, int d3, int d4)
+{
     firstDepth_ = d1;
     secondDepth_ = d2;
     thirdDepth_ = d3;

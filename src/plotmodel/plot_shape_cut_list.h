@@ -91,6 +91,16 @@ public:
     // first shape with the curve ordinal 1.
     int32_t GetToltalPulseNum();
     int32_t GetToltalPulseNum_at();
+    // The two totals of a walk that has not begun, when no depth has been written.
+    struct StartPulses {
+        int32_t withDepth = 0;
+        int32_t plain = 0;
+    };
+    // CalArea(1), InitPrint(d1, d2, d3, d4) and the head at (x, y) and depth (as
+    // SetHeadPosition, SetReportedPosition and SetCurrentDepth), with the two pulse totals
+    // (as GetToltalPulseNum and GetToltalPulseNum_at then give them) summed on the way, in
+    // one pass over the shapes: a start reads every shape once, not once per step.
+    StartPulses StartPrint(int d1, int d2, int d3, int d4, int32_t x, int32_t y, int32_t depth);
     static int32_t GetPulseNum_Move(const CPoint& from, const CPoint& to);
     static int32_t GetPulseNum_Curve(int count, const float* xy);
 
@@ -137,6 +147,8 @@ public:
     int IsFinished() const { return finished_; }
 
 private:
+    // InitPrint without the depth entries: the tool depths, cursor, resume count and flags.
+    void ResetWalk(int d1, int d2, int d3, int d4);
     // Where a search leaves the cursor.
     struct Place {
         PlotShape* shape = nullptr;

@@ -651,6 +651,33 @@ int32_t PlotShapeCutList::GetToltalPulseNum()
     return SaturateToInt32(t + Abs64(zp));
 }
 
+PlotShapeCutList::StartPulses PlotShapeCutList::StartPrint(int d1, int d2, int d3, int d4, int32_t x, int32_t y,
+                                                         int32_t depth)
+{
+    // Fresh depth entries are all 0, so the depth-aware total adds only the start depth to
+    // the moves and sub-polylines that both totals sum.
+    CArea box;
+    box.MakeInvalid();
+    int64_t t = 0;
+    CPoint p(x, y);
+    for (PlotShape* s = HeadShape(); s; s = ShapeAfter(s)) {
+        box.Merge(s->CalArea());
+        s->AllocZLen();
+        ForEachSubPolyline(*s, [&](const SubPolyline& pl) {
+            const float* last = pl.xy + 2 * static_cast<ptrdiff_t>(pl.count - 1);
+            t += MovePulses(p, ToPulsePoint(pl.xy[0], pl.xy[1])) + CurvePulses(pl.count, pl.xy);
+            p = ToPulsePoint(last[0], last[1]);
+            return false;
+        });
+    }
+    SetArea(Count() == 0 ? CArea() : box);
+    ResetWalk(d1, d2, d3, d4);
+    SetHeadPosition(x, y, depth);
+    SetReportedPosition(x, y, depth);
+    SetCurrentDepth(depth);
+    return {SaturateToInt32(Abs64(depth) + t), SaturateToInt32(t)};
+}
+
 int32_t PlotShapeCutList::GetToltalPulseNum_at()
 {
     GetFirstShape();

@@ -52,6 +52,47 @@ TEST(CutListWalk, KnifeJobGivesTravelLowerPathRaiseThenFinishes)
     EXPECT_FLOAT_EQ(l.GetPercentage(), 1.0f);
 }
 
+TEST(CutListWalk, AStartInOnePassGivesWhatItsStepsGive)
+{
+    // Two shapes of one and three sub-polylines (one of a lone point), an empty shape, and
+    // coordinates that truncate toward zero on both sides.
+    const auto build = [](PlotShapeCutList& l) {
+        AddShape(l, {{100.7f, 200.2f}, {300.9f, 200.5f}, {300.2f, -0.7f}}, CutModeIndex::kCut);
+        PlotShape* several = NewShape({{-40.5f, 10.0f}, {-10.0f, 60.9f}}, CutModeIndex::kHalfCut);
+        several->AddPoint(5.0f, 5.0f, 1);
+        several->AddPoint(70.0f, -20.0f, 1);
+        several->AddPointAtLastPl(90.0f, -20.0f);
+        l.AddTail(several);
+        l.AddTail(new PlotShape);
+    };
+    struct Start {
+        int32_t x, y, depth;
+    };
+    for (const Start& at : {Start{0, 0, 0}, Start{-50, 30, -25}, Start{400, 400, 12}}) {
+        SCOPED_TRACE(::testing::Message() << at.x << ", " << at.y << ", " << at.depth);
+        PlotShapeCutList stepwise, fused;
+        build(stepwise);
+        build(fused);
+        stepwise.CalArea(1);
+        stepwise.InitPrint(10, 20, 30, 40);
+        stepwise.SetHeadPosition(at.x, at.y, at.depth);
+        stepwise.SetReportedPosition(at.x, at.y, at.depth);
+        stepwise.SetCurrentDepth(at.depth);
+        const PlotShapeCutList::StartPulses pulses = fused.StartPrint(10, 20, 30, 40, at.x, at.y, at.depth);
+        EXPECT_EQ(pulses.withDepth, stepwise.GetToltalPulseNum());
+        EXPECT_EQ(pulses.plain, stepwise.GetToltalPulseNum_at());
+        EXPECT_EQ(fused.GetArea().xmin, stepwise.GetArea().xmin);
+        EXPECT_EQ(fused.GetArea().ymax, stepwise.GetArea().ymax);
+        EXPECT_EQ(fused.GetReportedPosition(), stepwise.GetReportedPosition());
+        EXPECT_EQ(fused.GetCurrentDepth(), at.depth);
+        EXPECT_EQ(WalkDepth(fused), WalkDepth(stepwise));
+    }
+    PlotShapeCutList empty;
+    const PlotShapeCutList::StartPulses none = empty.StartPrint(10, 20, 30, 40, 5, 5, -7);
+    EXPECT_EQ(none.withDepth, 7);
+    EXPECT_EQ(none.plain, 0);
+}
+
 struct WalkCase {
     const char* name;
     std::function<void(PlotShapeCutList&)> build;
