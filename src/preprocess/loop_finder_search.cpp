@@ -55,6 +55,8 @@ constexpr size_t kSortedClusterShare = 16;
 bool LargeCluster(size_t members, size_t strokes) { return members * kSortedClusterShare > strokes; }
 // Search steps between two counts of a searcher's progress.
 constexpr uint32_t kStepsPerCount = 256;
+// The most bands that are counted into place; more are sorted.
+constexpr uint64_t kMaxCountedBands = 4096;
 // The fewest strokes a run of clusters searched on a worker thread takes.
 constexpr size_t kMinSearchStrokesPerRun = 1024;
 // Rounds between two renumberings of the strokes in the order they were left (the first
@@ -155,6 +157,9 @@ private:
     // writes, so it may run beside the search of another round's clusters.
     template <class GoOn>
     void TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn);
+    // Puts the strokes in order into their bands, list order within a band, and notes each
+    // stroke's place there in state: on the worker threads when the bands are few.
+    void BandStrokes(const std::vector<uint32_t>& order, std::vector<StrokeState>& state, std::vector<uint32_t>& inBands);
     // Searches the clusters in turn; loops go to loops, the strokes not joined to left in
     // cluster order (when stopped, what was not reached follows in band order).
     void SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left);
@@ -631,6 +636,85 @@ bool LoopRounds::Searcher::Search(const RoundClusters& clusters, size_t index, P
     return true;
 }
 
+void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<StrokeState>& state,
+                             std::vector<uint32_t>& inBands)
+{
+    // Bands: a stroke goes to band (xmin − list xmin) / 8000, one lower when its xmin lies on
+    // a band border, at most the last band; list order within a band.
+    const size_t n = order.size();
+    inBands.resize(n);
+    if (n == 0) return;
+    // Runs of the order on the worker threads: each finds its extent, then bands and counts
+    // its strokes, then files them at the places the counts before it leave.
+    const size_t runs = std::clamp<size_t>(n / kMinStrokesPerRun, 1, static_cast<size_t>(RunsForThreads(threads_)));
+    const auto first = [&](size_t run) { return n * run / runs; };
+    const auto inRuns = [&](const auto& work) {
+        RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl&) {
+            const size_t r = static_cast<size_t>(run);
+            work(r, first(r), first(r + 1));
+        }, ShapeRunPoll{});
+    };
+    std::vector<std::pair<int64_t, int64_t>> extents(runs, {CArea::kInvalidMin, CArea::kInvalidMax});
+    inRuns([&](size_t r, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            extents[r].first = std::min<int64_t>(extents[r].first, spans_[order[i]].xmin);
+            extents[r].second = std::max<int64_t>(extents[r].second, spans_[order[i]].xmax);
+        }
+    });
+    int64_t listXmin = CArea::kInvalidMin, listXmax = CArea::kInvalidMax;
+    for (const auto& [low, high] : extents) {
+        listXmin = std::min(listXmin, low);
+        listXmax = std::max(listXmax, high);
+    }
+    const int64_t bandWidth = CLoopFinder::kBandWidth;
+    const int64_t width = listXmax - listXmin;
+    const int64_t bandCount = std::max<int64_t>(width / bandWidth + 1 + (width % bandWidth != 0 ? 1 : 0), 1);
+    const auto bandOf = [&](uint32_t id) {
+        const int32_t xmin = spans_[id].xmin;
+        int64_t band = (static_cast<int64_t>(xmin) - listXmin) / bandWidth;
+        if (band > 0 && xmin % bandWidth == 0) --band;
+        return std::min(band, bandCount - 1);
+    };
+    if (static_cast<uint64_t>(bandCount) > kMaxCountedBands) {
+        // Bands beyond counting (coordinates far apart): sorted.
+        std::vector<int64_t> bands(n);
+        for (size_t i = 0; i < n; ++i) bands[i] = bandOf(order[i]);
+        std::vector<uint32_t> places(n);
+        for (uint32_t i = 0; i < n; ++i) places[i] = i;
+        std::stable_sort(places.begin(), places.end(), [&](uint32_t a, uint32_t b) { return bands[a] < bands[b]; });
+        for (size_t i = 0; i < n; ++i) inBands[i] = order[places[i]];
+        for (uint32_t i = 0; i < n; ++i) state[inBands[i]].placeInBands = i;
+        return;
+    }
+    // Counted into place: each run's count of each band, then where each run's strokes of a
+    // band begin (the bands in turn, within a band the runs in turn).
+    const size_t bands = static_cast<size_t>(bandCount);
+    std::vector<uint32_t> bandOfPlace(n);
+    std::vector<size_t> counts(runs * bands, 0);
+    inRuns([&](size_t r, size_t from, size_t to) {
+        size_t* count = counts.data() + r * bands;
+        for (size_t i = from; i < to; ++i) {
+            bandOfPlace[i] = static_cast<uint32_t>(bandOf(order[i]));
+            ++count[bandOfPlace[i]];
+        }
+    });
+    size_t at = 0;
+    for (size_t b = 0; b < bands; ++b)
+        for (size_t r = 0; r < runs; ++r) {
+            const size_t count = counts[r * bands + b];
+            counts[r * bands + b] = at;
+            at += count;
+        }
+    inRuns([&](size_t r, size_t from, size_t to) {
+        size_t* next = counts.data() + r * bands;
+        for (size_t i = from; i < to; ++i) {
+            const size_t place = next[bandOfPlace[i]]++;
+            inBands[place] = order[i];
+            state[order[i]].placeInBands = static_cast<uint32_t>(place);
+        }
+    });
+}
+
 template <class GoOn>
 void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn)
 {
@@ -645,42 +729,8 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
     out.begins.clear();
     out.complete = false;
 
-    // Bands: a stroke goes to band (xmin − list xmin) / 8000, one lower when its xmin lies on
-    // a band border, at most the last band; list order within a band.
-    int64_t listXmin = CArea::kInvalidMin, listXmax = CArea::kInvalidMax;
-    for (uint32_t id : order) {
-        listXmin = std::min<int64_t>(listXmin, spans_[id].xmin);
-        listXmax = std::max<int64_t>(listXmax, spans_[id].xmax);
-    }
-    const int64_t bandWidth = CLoopFinder::kBandWidth;
-    const int64_t width = listXmax - listXmin;
-    const int64_t bandCount = std::max<int64_t>(width / bandWidth + 1 + (width % bandWidth != 0 ? 1 : 0), 1);
-    std::vector<int64_t> bands(n);
-    int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t xmin = spans_[order[i]].xmin;
-        int64_t band = (static_cast<int64_t>(xmin) - listXmin) / bandWidth;
-        if (band > 0 && xmin % bandWidth == 0) --band;
-        bands[i] = std::min(band, bandCount - 1);
-        lowest = std::min(lowest, bands[i]);
-        highest = std::max(highest, bands[i]);
-    }
-    std::vector<uint32_t>& inBands = out.inBands;
-    inBands.resize(n);
-    if (n > 0 && static_cast<uint64_t>(highest - lowest) <= n + 1024) {
-        // Counted into place: bands are few.
-        std::vector<size_t> start(static_cast<size_t>(highest - lowest) + 2, 0);
-        for (int64_t b : bands) ++start[static_cast<size_t>(b - lowest) + 1];
-        for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-        for (size_t i = 0; i < n; ++i) inBands[start[static_cast<size_t>(bands[i] - lowest)]++] = order[i];
-    } else {
-        std::vector<uint32_t> places(n);
-        for (uint32_t i = 0; i < n; ++i) places[i] = i;
-        std::stable_sort(places.begin(), places.end(), [&](uint32_t a, uint32_t b) { return bands[a] < bands[b]; });
-        for (size_t i = 0; i < n; ++i) inBands[i] = order[places[i]];
-    }
-    std::vector<int64_t>().swap(bands);
-    for (uint32_t i = 0; i < n; ++i) state[inBands[i]].placeInBands = i;
+    BandStrokes(order, state, out.inBands);
+    const std::vector<uint32_t>& inBands = out.inBands;
 
     std::vector<uint32_t>& members = out.members;
     std::vector<uint32_t> freeEnds, near;
