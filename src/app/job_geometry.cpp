@@ -251,15 +251,18 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
     if (fit) {
         int pieceCount = 0;
         for (const auto& run : smoothed) pieceCount += run->Count();
-        // The pieces are fitted in the runs they were smoothed in, unless a run holds more than
-        // twice its share of the points (one long shape): then they are shared out again.
+        // The pieces are fitted in the runs they were smoothed in; a run that holds more than
+        // twice its share of the points (one long shape) is shared out into runs of its own.
         const int64_t total = std::accumulate(smoothedPoints.begin(), smoothedPoints.end(), int64_t{0});
-        const int64_t most = smoothedPoints.empty() ? 0 : *std::max_element(smoothedPoints.begin(), smoothedPoints.end());
-        if (most * static_cast<int64_t>(smoothed.size()) > 2 * total) {
-            JoinRuns(smoothed, cut);
-            runs = SplitIntoRuns(cut, RunsForThreads(threads));
-        } else {
-            runs = std::move(smoothed);
+        const int64_t share = std::max<int64_t>(total / static_cast<int64_t>(std::max<size_t>(smoothed.size(), 1)), 1);
+        runs.clear();
+        for (size_t k = 0; k < smoothed.size(); ++k) {
+            if (smoothedPoints[k] <= 2 * share) {
+                runs.push_back(std::move(smoothed[k]));
+                continue;
+            }
+            for (auto& part : SplitIntoRuns(*smoothed[k], static_cast<int>((smoothedPoints[k] + share - 1) / share)))
+                runs.push_back(std::move(part));
         }
         std::vector<std::unique_ptr<PlotShapeList>> fitted(runs.size());
         const auto fitRun = [&](int r, ShapeRunControl& control) {
