@@ -1,11 +1,10 @@
-// Runs of consecutive shapes worked on by a few threads, the calling thread polling.
+// Runs of consecutive shapes worked on by the kept worker threads, the calling thread polling.
 #include "plotmodel/shape_runs.h"
 
-#include "platform/freed_memory.h"
+#include "plotmodel/worker_pool.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -77,64 +76,46 @@ bool ShapeRunControl::Next()
 bool RunShapeRuns(int runs, int threads, const std::function<void(int run, ShapeRunControl& control)>& work,
                   const ShapeRunPoll& poll)
 {
-    std::atomic<bool> stop{false};
-    std::atomic<int64_t> done{0};
     if (runs <= 0) return true;
     threads = std::clamp(threads, 1, runs);
-    if (threads == 1) {
+    // Runs handed out by work already on a worker are run here: the workers may all be busy
+    // waiting for them.
+    WorkerPool* pool = threads > 1 && !WorkerPool::OnWorker() ? &WorkerPool::Instance() : nullptr;
+    std::atomic<int64_t> done{0};
+    if (pool == nullptr || !pool->Usable()) {
+        std::atomic<bool> stop{false};
         ShapeRunControl control(stop, done, &poll);
         for (int r = 0; r < runs && !stop.load(); ++r) work(r, control);
         return !stop.load();
     }
 
     if (poll && !poll(0)) return false;
-    LimitHeapArenas();
-    std::atomic<int> nextRun{0};
-    std::mutex lock;
-    std::condition_variable finished;
-    int running = threads;
+    WorkerPool::Job job;
+    job.runs = runs;
+    job.maxWorkers = threads;
+    std::mutex failureLock;
     std::exception_ptr failure;
-    auto worker = [&] {
-        ShapeRunControl control(stop, done, nullptr);
+    // A stop closes the job: the workers take no further run, and each run's work stops at
+    // its next shape.
+    job.run = [&](int r) {
+        ShapeRunControl control(job.closed, done, nullptr);
         try {
-            for (int r; !stop.load(std::memory_order_relaxed) && (r = nextRun.fetch_add(1)) < runs;) work(r, control);
+            work(r, control);
         } catch (...) {
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<std::mutex> hold(failureLock);
             if (!failure) failure = std::current_exception();
-            stop.store(true);
+            job.closed.store(true);
         }
-        std::lock_guard<std::mutex> hold(lock);
-        --running;
-        finished.notify_one();
     };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<size_t>(threads));
+    pool->Submit(job);
     bool cancelled = false;
-    try {
-        for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
-    } catch (...) {
-        // A thread that could not start leaves its share to the others.
-        std::lock_guard<std::mutex> hold(lock);
-        running -= threads - static_cast<int>(pool.size());
-        if (pool.empty()) {
-            failure = std::current_exception();
+    pool->Wait(job, kPollInterval, [&] {
+        if (cancelled || !poll) return;
+        if (!poll(done.load(std::memory_order_relaxed))) {
+            cancelled = true;
+            job.closed.store(true);
         }
-    }
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        while (running > 0) {
-            if (finished.wait_for(hold, kPollInterval, [&] { return running == 0; })) break;
-            if (cancelled || !poll) continue;
-            hold.unlock();
-            const bool goOn = poll(done.load(std::memory_order_relaxed));
-            hold.lock();
-            if (!goOn) {
-                cancelled = true;
-                stop.store(true);
-            }
-        }
-    }
-    for (std::thread& t : pool) t.join();
+    });
     if (failure) std::rethrow_exception(failure);
     return !cancelled;
 }

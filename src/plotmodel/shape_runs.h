@@ -2,11 +2,12 @@
 // put back in list order, so the outcome is that of one pass over the whole list.
 //
 // Method: the list is cut into runs that share its points (several per thread, so that a slow
-// run does not hold the others up); the threads take the runs in turn from a shared counter.
-// The calling thread waits meanwhile and is the only one that calls the poll, at the start
-// and about every 20 ms; a poll that says stop makes every run stop at its next shape. A
-// worker's exception stops the others and is thrown again on the calling thread. With one
-// thread the work runs on the calling thread alone, polled every 64 shapes.
+// run does not hold the others up); the threads, the process's kept workers (WorkerPool), take
+// the runs in turn from a shared counter. The calling thread waits meanwhile and is the only
+// one that calls the poll, at the start and about every 20 ms; a poll that says stop makes
+// every run stop at its next shape. A worker's exception stops the others and is thrown again
+// on the calling thread. With one thread, or called from work already on a worker, the work
+// runs on the calling thread alone, polled every 64 shapes.
 // Thread safety: the work of one run must touch only that run's shapes and its own results;
 // values the work shares (settings, machine values) are read before the runs start.
 #pragma once

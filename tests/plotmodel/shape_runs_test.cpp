@@ -1,12 +1,17 @@
 // ForEachIndexRun: the runs cover the indices once each, in runs of consecutive indices of
-// about equal length and at least the least length asked for.
+// about equal length and at least the least length asked for. RunShapeRuns on the kept
+// workers: calls from several threads, calls from within a run, failures and stops.
 #include "plotmodel/shape_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +50,61 @@ TEST(ForEachIndexRun, RunsCoverTheIndicesOnceInRunsOfTheLeastLengthOrMore)
         EXPECT_LE(longest, shortest + 1) << c.count;
         EXPECT_LE(runs.size(), static_cast<size_t>(RunsForThreads(c.threads))) << c.count;
     }
+}
+
+// The sum of r over the runs of one call, counted on the workers.
+int64_t SumOfRuns(int runs, int threads)
+{
+    std::atomic<int64_t> sum{0};
+    EXPECT_TRUE(RunShapeRuns(runs, threads, [&](int r, ShapeRunControl&) { sum += r; }, {}));
+    return sum.load();
+}
+
+TEST(RunShapeRuns, CallsFromSeveralThreadsAndFromWithinARunAllFinish)
+{
+    // Side by side from two threads, many times.
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 2; ++t)
+        callers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                if (SumOfRuns(32, 8) != 32 * 31 / 2) ++wrong;
+        });
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    // A run that hands out runs itself runs them on its own thread, whatever the workers do.
+    std::atomic<int64_t> inner{0};
+    std::atomic<int> elsewhere{0};
+    EXPECT_TRUE(RunShapeRuns(16, 8, [&](int, ShapeRunControl&) {
+        const std::thread::id outer = std::this_thread::get_id();
+        RunShapeRuns(4, 8, [&](int r, ShapeRunControl&) {
+            inner += r;
+            if (std::this_thread::get_id() != outer) ++elsewhere;
+        }, {});
+    }, {}));
+    EXPECT_EQ(inner.load(), 16 * (0 + 1 + 2 + 3));
+    EXPECT_EQ(elsewhere.load(), 0);
+}
+
+TEST(RunShapeRuns, AFailureOrAStopEndsTheCallAndTheWorkersServeTheNextOne)
+{
+    EXPECT_THROW(RunShapeRuns(64, 8, [](int r, ShapeRunControl&) {
+        if (r == 5) throw std::runtime_error("run 5");
+    }, {}), std::runtime_error);
+    EXPECT_EQ(SumOfRuns(32, 8), 32 * 31 / 2);
+
+    // Stopped at the first poll after the start, long before the runs could all be done.
+    std::atomic<int> ran{0};
+    int polls = 0;
+    EXPECT_FALSE(RunShapeRuns(2000, 4, [&](int, ShapeRunControl& control) {
+        if (!control.Next()) return;
+        ++ran;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }, [&](int64_t) { return ++polls < 2; }));
+    EXPECT_EQ(polls, 2);
+    EXPECT_LT(ran.load(), 2000);
+    EXPECT_EQ(SumOfRuns(32, 8), 32 * 31 / 2);
 }
 
 }  // namespace
