@@ -21,13 +21,6 @@ class EndPointGrid {
 public:
     explicit EndPointGrid(float tol) : cell_(std::max(2.0 * tol, 1.0)) {}
 
-    // Makes room for entries entries in as many cells, so filing them never grows the table.
-    void Reserve(size_t entries)
-    {
-        while (2 * (entries + 1) > slots_.size()) Grow();
-        entries_.reserve(entries);
-    }
-
     void Add(const CFloatPoint& q, T value)
     {
         if (2 * (cells_ + 1) > slots_.size()) Grow();
@@ -65,25 +58,6 @@ public:
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int64_t dy = -1; dy <= 1; ++dy)
                 for (uint32_t e = slots_[Find(Key(cx + dx, cy + dy))].head; e != kNone; e = entries_[e].next)
-                    f(entries_[e].value);
-    }
-
-    // Calls f(value) for every entry filed in the cells that the square of half-width tol
-    // around q meets, tol being at most half the cell width: every point within tol of q (per
-    // axis) is among them. Mostly one to four cells instead of Near's nine. A q that is no
-    // finite point has nothing within tol and gets no call.
-    template <class F>
-    void NearWithin(const CFloatPoint& q, double tol, F f) const
-    {
-        if (slots_.empty() || !std::isfinite(q.x) || !std::isfinite(q.y)) return;
-        // A margin far above the rounding of the square's edges, so no cell that holds a
-        // point within tol is left out.
-        const double margin = 1e-9 * (std::fabs(q.x) + std::fabs(q.y) + tol + 1.0);
-        const int64_t x0 = Cell(q.x - tol - margin), x1 = Cell(q.x + tol + margin);
-        const int64_t y0 = Cell(q.y - tol - margin), y1 = Cell(q.y + tol + margin);
-        for (int64_t cx = x0; cx <= x1; ++cx)
-            for (int64_t cy = y0; cy <= y1; ++cy)
-                for (uint32_t e = slots_[Find(Key(cx, cy))].head; e != kNone; e = entries_[e].next)
                     f(entries_[e].value);
     }
 

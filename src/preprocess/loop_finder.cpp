@@ -3,7 +3,7 @@
 #include "preprocess/loop_finder.h"
 
 #include "plotmodel/shape_runs.h"
-#include "preprocess/end_point_grid.h"
+#include "preprocess/stroke_end_neighbours.h"
 #include "preprocess/stroke_ends.h"
 
 #include <cmath>
@@ -132,42 +132,44 @@ void CLoopFinder::BreakAtAngle(PlotShapeList& shapes, float degrees)
 void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, float tol)
 {
     // Shapes that cannot be joined (several sub-polylines, fewer than 2 points) and closed
-    // strokes move over untouched; only the open strokes are chained.
+    // strokes move over untouched; only the open strokes are chained. Their ends are read as
+    // they are sorted out: end 2·i is the first point of open stroke i, end 2·i + 1 its last.
     std::vector<PlotShape*> open;
+    std::vector<StrokeEnd> endPoints;
     while (PlotShape* s = shapes.HeadShape()) {
         s->GoOut();
-        bool closed = s->Start().IsCloseTo(s->End(), tol);
-        if (stroke_ends::CanJoin(*s) && !closed)
+        const CFloatPoint start = s->Start(), end = s->End();
+        if (stroke_ends::CanJoin(*s) && !start.IsCloseTo(end, tol)) {
             open.push_back(s);
-        else
+            endPoints.push_back({static_cast<float>(start.x), static_cast<float>(start.y)});
+            endPoints.push_back({static_cast<float>(end.x), static_cast<float>(end.y)});
+        } else {
             out.AddTail(s);
+        }
     }
-    // The ends of the open strokes by grid cell, each filed with the stroke's place in the
-    // list: the first remaining stroke touching a chain's end is the one of the lowest place.
-    EndPointGrid<size_t> ends(tol);
-    ends.Reserve(2 * open.size());
-    for (size_t i = 0; i < open.size(); ++i) {
-        ends.Add(open[i]->Start(), i);
-        ends.Add(open[i]->End(), i);
-    }
+    // Every end's neighbours within tol, listed once on the worker threads: the first remaining
+    // stroke touching a chain's end is the one of the lowest place among them.
+    const StrokeEndNeighbours ends(std::move(endPoints), {tol}, ShapeWorkerThreads(0));
     std::vector<bool> taken(open.size(), false);
-    // Extends the chain forward from its end with the first remaining stroke whose start or
-    // end lies within tol, again and again, until it closes or nothing touches its end.
-    auto extend = [&](PlotShape& chain) {
+    // Extends the chain forward from its end (the end numbered free) with the first remaining
+    // stroke whose start or end lies within tol, again and again, until it closes or nothing
+    // touches its end.
+    auto extend = [&](PlotShape& chain, uint32_t free) {
         while (chain.GetPlNum() == 1 && !chain.Start().IsCloseTo(chain.End(), tol)) {
-            const CFloatPoint end = chain.End();
             size_t found = open.size();
-            ends.NearWithin(end, tol, [&](size_t i) {
-                if (i >= found || taken[i]) return;
-                if (open[i]->Start().IsCloseTo(end, tol) || open[i]->End().IsCloseTo(end, tol)) found = i;
+            ends.ForEachWithin(free, 0, [&](uint32_t other) {
+                const size_t i = other / 2;
+                if (i < found && !taken[i]) found = i;
             });
             if (found == open.size()) break;
             // The stroke is appended as it meets the end (it is deleted once joined).
             const PlotShape& piece = *open[found];
-            const bool reversed = !piece.Start().IsCloseTo(end, tol);
+            const uint32_t first = static_cast<uint32_t>(2 * found);
+            const bool reversed = !StrokeEndNeighbours::Within(ends.End(first), ends.End(free), tol);
             if (!(reversed ? chain.AddAtLastReversed(piece) : chain.AddAtLast(piece))) break;
             taken[found] = true;
             delete open[found];
+            free = reversed ? first : first + 1;
         }
     };
     for (size_t i = 0; i < open.size(); ++i) {
@@ -175,9 +177,10 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
         taken[i] = true;
         PlotShape* s = open[i];
         // Forward from the end, then backward from the start, keeping the stroke's direction.
-        extend(*s);
+        const uint32_t first = static_cast<uint32_t>(2 * i);
+        extend(*s, first + 1);
         s->Reverse();
-        extend(*s);
+        extend(*s, first);
         s->Reverse();
         s->CalArea();
         out.AddTail(s);
