@@ -208,20 +208,26 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
     return true;
 }
 
-// A copy of page, its shapes copied on threads worker threads.
+// A copy of page, its shapes copied on threads worker threads, each run into a list of its
+// own that the runs' lists are joined from in order.
 PlotPage* CopyOfPage(const PlotPage& page, int threads)
 {
-    auto* copy = new PlotPage;
+    auto copy = std::make_unique<PlotPage>();
     for (auto [from, to] : {std::pair{&page.DrawList(), &copy->DrawList()}, {&page.CutList(), &copy->CutList()}}) {
         const std::vector<PlotShape*> shapes = ShapePointers(*from);
-        std::vector<std::unique_ptr<PlotShape>> copies(shapes.size());
-        ForEachIndexRun(shapes.size(), kMinShapesPerCopyRun, threads, [&](size_t first, size_t end) {
-            for (size_t i = first; i < end; ++i) copies[i].reset(shapes[i]->NewCopy());
-        });
-        for (auto& shape : copies) to->AddTail(shape.release());
+        const size_t runs = std::clamp<size_t>(shapes.size() / kMinShapesPerCopyRun, 1,
+                                               static_cast<size_t>(RunsForThreads(threads)));
+        std::vector<std::unique_ptr<PlotShapeList>> copies(runs);
+        RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
+            const size_t r = static_cast<size_t>(run);
+            copies[r] = std::make_unique<PlotShapeList>();
+            for (size_t i = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; i < end; ++i)
+                copies[r]->AddTail(shapes[i]->NewCopy());
+        }, ShapeRunPoll{});
+        JoinRuns(copies, *to);
         to->SetArea(from->GetArea());
     }
-    return copy;
+    return copy.release();
 }
 
 }  // namespace
