@@ -12,6 +12,7 @@
 #include "plotmodel/plot_page.h"
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_list.h"
+#include "support/spread_sheet.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,26 @@ TEST_F(PaginateJobFiles, WritesEveryPageAndTheJobsNameAndHandsOutThePageZero)
     EXPECT_EQ(corvane_test::ReadFile(again.ToUtf8()), corvane_test::ReadFile(GetPageFilePath(folder, 0).ToUtf8()));
     // The job itself is untouched.
     EXPECT_EQ(task->GetCutList()->Count(), 1);
+}
+
+TEST_F(PaginateJobFiles, PageZerosFileIsThePageHandedOutWhateverItsSize)
+{
+    // Enough knife strokes (pen 3) on one page for its copy to be made in several runs.
+    std::vector<corvane_test::SheetStroke> strokes = corvane_test::ShortStrokeSheet(4, 2000, 200, 100, 1);
+    for (auto& stroke : strokes) stroke.pen = 3;
+    PlotShapeList job, list;
+    corvane_test::AppendSheet(strokes, job);
+    std::unique_ptr<PageFilesWriting> files;
+    int32_t pageCount = 0;
+    ASSERT_EQ(PaginateJob(job, false, CString(u"sheet.plt"), KnifeMachine(), folder, list, pageCount, files), 0);
+    ASSERT_EQ(pageCount, 1);
+    ASSERT_GT(list.Count(), 1000);
+    files.reset();  // waits for the page files
+    PlotPage handedOut;
+    handedOut.CutList() = list;
+    const CString again = CString::FromUtf8(corvane_test::ScratchDir() + "again.plt");
+    ASSERT_EQ(WritePageFile(again, handedOut), 1);
+    EXPECT_EQ(corvane_test::ReadFile(again.ToUtf8()), corvane_test::ReadFile(GetPageFilePath(folder, 0).ToUtf8()));
 }
 
 TEST_F(PaginateJobFiles, ACancelledPaginationWritesNothing)
