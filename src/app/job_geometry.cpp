@@ -649,18 +649,18 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     const float moveX = static_cast<float>(Saturate(xOffset)), moveY = static_cast<float>(Saturate(yOffset));
     const float scaleX = 2.0f * m.xScale, scaleY = 2.0f * m.yScale;
     const int32_t mirrorX = Saturate(m.xRangeMm * 2.0 * kUnitsPerMm * m.xScale);
-    ForEachShapeInRuns(B, threads, [=](PlotShape& s) {
+    CArea bounds = CalAreaInRuns(B, threads, [=](PlotShape& s) {
         s.Move(moveX, moveY);
         s.Scale(scaleX, scaleY);
         s.MirrorByX(mirrorX);
-        s.CalArea();
     });
     auto* origin = new PlotShape;
     origin->AddPoint(0.0f, 0.0f, 1);
     origin->SetMauIndex(kPrintMau);
-    origin->CalArea();
+    if (B.Count() == 0) bounds.MakeInvalid();
+    bounds.Merge(origin->CalArea());
     B.AddTail(origin);
-    B.CalArea(0);
+    B.SetArea(bounds);
     why = DispatchRefusal::kNone;
     return 1;
 }

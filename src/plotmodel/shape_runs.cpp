@@ -136,10 +136,29 @@ void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<vo
     });
 }
 
-CArea CalAreaInRuns(PlotShapeList& list, int threads)
+CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& before)
 {
-    ForEachShapeInRuns(list, threads, [](PlotShape& s) { s.CalArea(); });
-    return list.CalArea(0);
+    const std::vector<PlotShape*> shapes = ShapePointers(list);
+    if (shapes.empty()) return list.CalArea(0);
+    // Each run merges the bounds of its shapes as it works them out, so no pass over the list
+    // follows; bounds merge the same in any order.
+    const size_t runs = std::clamp<size_t>(shapes.size() / kMinShapesPerRun, 1, static_cast<size_t>(RunsForThreads(threads)));
+    std::vector<CArea> bounds(runs);
+    RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
+        const size_t r = static_cast<size_t>(run);
+        CArea merged;
+        merged.MakeInvalid();
+        for (size_t k = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; k < end; ++k) {
+            if (before) before(*shapes[k]);
+            merged.Merge(shapes[k]->CalArea());
+        }
+        bounds[r] = merged;
+    }, ShapeRunPoll{});
+    CArea all;
+    all.MakeInvalid();
+    for (const CArea& b : bounds) all.Merge(b);
+    list.SetArea(all);
+    return all;
 }
 
 void ForEachIndexRun(size_t count, size_t minPerRun, int threads, const std::function<void(size_t from, size_t to)>& f)

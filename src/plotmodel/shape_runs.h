@@ -65,7 +65,8 @@ std::vector<PlotShape*> ShapePointers(const PlotShapeList& list);
 // the shapes stay in list, in order.
 void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& f);
 // list.CalArea(1), the shapes' bounds worked out on threads threads.
-CArea CalAreaInRuns(PlotShapeList& list, int threads);
+// With before, each shape is first given to it (on the thread that works out its bounds).
+CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& before = {});
 // Calls f(from, to) for runs [from, to) of consecutive indices that cover [0, count) in order,
 // about equally long and at least minPerRun long (one run when count is below twice that), on
 // threads threads.

@@ -3,6 +3,8 @@
 // workers: calls from several threads, calls from within a run, failures and stops.
 #include "plotmodel/shape_runs.h"
 
+#include "plotmodel/plot_shape.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +107,39 @@ TEST(RunShapeRuns, AFailureOrAStopEndsTheCallAndTheWorkersServeTheNextOne)
     EXPECT_EQ(polls, 2);
     EXPECT_LT(ran.load(), 2000);
     EXPECT_EQ(SumOfRuns(32, 8), 32 * 31 / 2);
+}
+
+TEST(CalAreaInRuns, GivesTheBoundsOfOnePassOverTheList)
+{
+    // Shapes spread over the plane, every fifth without points, in enough of them for runs.
+    const auto build = [](PlotShapeList& list) {
+        for (int i = 0; i < 1000; ++i) {
+            auto* s = new PlotShape;
+            if (i % 5 != 0) {
+                s->AddPoint(static_cast<float>((i * 37) % 2000 - 900), static_cast<float>((i * 91) % 1500 - 700), 1);
+                s->AddPointAtLastPl(static_cast<float>((i * 53) % 2100 - 1000), static_cast<float>(i % 300));
+            }
+            list.AddTail(s);
+        }
+    };
+    PlotShapeList once;
+    build(once);
+    const CArea want = once.CalArea(1);
+    for (int threads : {1, 3, 8}) {
+        PlotShapeList list;
+        build(list);
+        EXPECT_EQ(CalAreaInRuns(list, threads), want) << threads;
+        EXPECT_EQ(list.GetArea(), want) << threads;
+        for (PlotShape *a = list.HeadShape(), *b = once.HeadShape(); a && b; a = list.ShapeAfter(a), b = once.ShapeAfter(b))
+            ASSERT_EQ(a->GetArea(), b->GetArea()) << threads;
+    }
+    // Each shape is given to before first: the bounds are those of the moved shapes.
+    PlotShapeList moved;
+    build(moved);
+    const CArea got = CalAreaInRuns(moved, 8, [](PlotShape& s) { s.Move(10.0f, -5.0f); });
+    EXPECT_EQ(got, CArea(want.xmin + 10, want.ymin - 5, want.xmax + 10, want.ymax - 5));
+    PlotShapeList empty;
+    EXPECT_EQ(CalAreaInRuns(empty, 8), CArea());
 }
 
 }  // namespace
