@@ -289,10 +289,16 @@ int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const P
     pages->AddHead(CopyOfPage(*first, ShapeWorkerThreads(0)));
     pageCount = pages->Count();
     files = std::make_unique<PageFilesWriting>(folder, jobPath, std::move(pages));
-    list.Append(&first->DrawList());
-    list.Append(&first->CutList());
-    // The page's lists worked out every shape's bounds as the page was cut.
-    list.CalArea(0);
+    // The page's lists hold the bounds of their shapes, worked out as the page was cut: the
+    // list handed out merges theirs (and its own shapes', should it have any) without a pass.
+    CArea bounds;
+    bounds.MakeInvalid();
+    if (list.Count() > 0) bounds.Merge(list.CalArea(0));
+    for (PlotShapeList* part : {&first->DrawList(), &first->CutList()}) {
+        if (part->Count() > 0) bounds.Merge(part->GetArea());
+        list.Append(part);
+    }
+    list.SetArea(list.Count() > 0 ? bounds : CArea());
     delete first;
     return 0;
 }

@@ -248,6 +248,8 @@ TEST_F(PaginateJobFiles, PageZerosFileIsThePageHandedOutWhateverItsSize)
     ASSERT_EQ(PaginateJob(job, false, CString(u"sheet.plt"), KnifeMachine(), folder, list, pageCount, files), 0);
     ASSERT_EQ(pageCount, 1);
     ASSERT_GT(list.Count(), 1000);
+    const CArea handedOutBounds = list.GetArea();
+    EXPECT_EQ(handedOutBounds, list.CalArea(1)) << "the bounds handed out are those of the shapes";
     files.reset();  // waits for the page files
     PlotPage handedOut;
     handedOut.CutList() = list;
