@@ -229,8 +229,9 @@ private:
     bool Extend();
     PlotShape* Connect();
     // Appends the free strokes at the end to out as links, ordered by the angle of their
-    // leaving direction taken relative to reference (no reference: absolute).
-    void Candidates(uint32_t end, const CFloatPoint* reference, std::vector<Link>& out);
+    // leaving direction taken relative to the direction in which arrivingBy arrives there
+    // (none: absolute). A lone stroke needs no order: no direction is then read.
+    void Candidates(uint32_t end, const Link* arrivingBy, std::vector<Link>& out);
     void Touching(uint32_t end, std::vector<uint32_t>& out);
     int FirstFree();
     void RankStarts();
@@ -381,16 +382,21 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<uint32_t>& out)
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-void LoopRounds::Searcher::Candidates(uint32_t end, const CFloatPoint* reference, std::vector<Link>& out)
+void LoopRounds::Searcher::Candidates(uint32_t end, const Link* arrivingBy, std::vector<Link>& out)
 {
     Touching(end, touching_);
+    if (touching_.size() == 1) {
+        out.push_back({touching_[0], !Close(StartEnd(touching_[0]), end)});
+        return;
+    }
     std::vector<Ordered>& ordered = ordered_;
     ordered.clear();
+    const CFloatPoint reference = arrivingBy ? Arriving(*arrivingBy) : CFloatPoint();
     for (uint32_t k : touching_) {
         const Link l{k, !Close(StartEnd(k), end)};
         CFloatPoint d = Leaving(l);
-        if (reference) {
-            d = d / *reference;
+        if (arrivingBy) {
+            d = d / reference;
             if (d.x < 0 && d.y > 0 && d.y < kBackwardsSlope * std::fabs(d.x)) d.y = 0;
         }
         ordered.push_back({l, d});
@@ -505,9 +511,8 @@ bool LoopRounds::Searcher::Extend()
     std::vector<Level>& levels = levelStack_;
     candidates.clear();
     levels.clear();
-    CFloatPoint incoming = Arriving(chain_.back());
     levels.push_back({0, 0});
-    Candidates(EndOf(chain_.back()), &incoming, candidates);
+    Candidates(EndOf(chain_.back()), &chain_.back(), candidates);
     while (!levels.empty()) {
         if (!Proceed()) return false;
         Level& level = levels.back();
@@ -525,9 +530,8 @@ bool LoopRounds::Searcher::Extend()
         SetInChain(l.stroke, true);
         chain_.push_back(l);
         if (Close(EndOf(l), start)) return true;
-        incoming = Arriving(l);
         levels.push_back({candidates.size(), 0});
-        Candidates(EndOf(l), &incoming, candidates);
+        Candidates(EndOf(l), &l, candidates);
     }
     return false;
 }
