@@ -24,6 +24,9 @@ std::atomic<int64_t> overrideSeconds{0};
 // Tells the temporary files of one process apart.
 std::atomic<uint32_t> temporaryCounter{0};
 
+// The bytes of a replacement's writing handed to the disk at a time.
+constexpr off_t kEarlyFlushBytes = off_t{4} << 20;
+
 bool IsFolder(const std::string& path)
 {
     struct stat st {};
@@ -134,8 +137,17 @@ bool ReplaceFileAtomically(const CString& path, const std::function<bool(const F
     if (fd < 0) return false;
 
     bool written = true;
-    const FileChunkSink write = [fd, &written](const void* data, size_t bytes) {
+    // What was written is handed to the disk as the writing goes on, so the flush at the end
+    // waits for little more than the last part: a large file's writing and its flush overlap.
+    off_t flushedUpTo = 0, writtenUpTo = 0;
+    const FileChunkSink write = [fd, &written, &flushedUpTo, &writtenUpTo](const void* data, size_t bytes) {
         written = written && WriteAll(fd, static_cast<const uint8_t*>(data), bytes);
+        writtenUpTo += static_cast<off_t>(bytes);
+        if (written && writtenUpTo - flushedUpTo >= kEarlyFlushBytes) {
+            // Only a start: failing, the flush at the end writes it all as before.
+            sync_file_range(fd, flushedUpTo, writtenUpTo - flushedUpTo, SYNC_FILE_RANGE_WRITE);
+            flushedUpTo = writtenUpTo;
+        }
         return written;
     };
     bool ok = false;

@@ -105,20 +105,21 @@ TEST(FileSystem, ReplacesAFileFromItsPartsOrLeavesItWhenTheWriteIsGivenUp)
 {
     const std::string folder = ScratchDir();
     const std::string path = folder + "page0.plt";
-    const std::vector<std::string> parts = {"HX;IN;", "", std::string(100000, 'P'), "SP1;"};
+    // Parts over several of the spans handed to the disk as the writing goes on.
+    const std::vector<std::string> parts = {"HX;IN;", "", std::string(100000, 'P'), std::string(9 << 20, 'D'), "SP1;"};
     ASSERT_TRUE(ReplaceFileAtomically(Path(path), [&](const FileChunkSink& write) {
         for (const std::string& part : parts)
             if (!write(part.data(), part.size())) return false;
         return true;
     }));
-    EXPECT_EQ(ReadFile(path), parts[0] + parts[2] + parts[3]);
+    EXPECT_EQ(ReadFile(path), parts[0] + parts[2] + parts[3] + parts[4]);
 
     // A producer that gives up half-way leaves the old file and no temporary.
     EXPECT_FALSE(ReplaceFileAtomically(Path(path), [](const FileChunkSink& write) {
         write("new", 3);
         return false;
     }));
-    EXPECT_EQ(ReadFile(path), parts[0] + parts[2] + parts[3]);
+    EXPECT_EQ(ReadFile(path), parts[0] + parts[2] + parts[3] + parts[4]);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"page0.plt"});
 }
 
