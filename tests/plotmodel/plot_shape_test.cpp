@@ -295,7 +295,9 @@ TEST(PlotShapeConnect, AppendsAStrokeForwardsOrBackwardsWithoutChangingIt)
         EXPECT_EQ(AllPoints(s), c.want);
         EXPECT_EQ(s.GetPlNum(), 1);
         EXPECT_EQ(AllPoints(stroke), (Polyline{{10, 0}, {10, 5}, {20, 5}}));
-        if (!c.itself) EXPECT_EQ(s.GetArea().ymax, 5);
+        if (!c.itself) {
+            EXPECT_EQ(s.GetArea().ymax, 5);
+        }
     }
 }
 

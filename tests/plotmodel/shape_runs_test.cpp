@@ -130,8 +130,9 @@ TEST(CalAreaInRuns, GivesTheBoundsOfOnePassOverTheList)
         build(list);
         EXPECT_EQ(CalAreaInRuns(list, threads), want) << threads;
         EXPECT_EQ(list.GetArea(), want) << threads;
-        for (PlotShape *a = list.HeadShape(), *b = once.HeadShape(); a && b; a = list.ShapeAfter(a), b = once.ShapeAfter(b))
+        for (PlotShape *a = list.HeadShape(), *b = once.HeadShape(); a && b; a = list.ShapeAfter(a), b = once.ShapeAfter(b)) {
             ASSERT_EQ(a->GetArea(), b->GetArea()) << threads;
+        }
     }
     // Each shape is given to before first: the bounds are those of the moved shapes.
     PlotShapeList moved;
