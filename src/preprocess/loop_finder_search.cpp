@@ -160,8 +160,9 @@ private:
     // Puts the strokes in order into their bands, list order within a band, and notes each
     // stroke's place there in state: on the worker threads when the bands are few.
     void BandStrokes(const std::vector<uint32_t>& order, std::vector<StrokeState>& state, std::vector<uint32_t>& inBands);
-    // Searches the clusters in turn; loops go to loops, the strokes not joined to left in
-    // cluster order (when stopped, what was not reached follows in band order).
+    // Searches the clusters, runs of them side by side on the worker threads; loops go to
+    // loops in cluster order, the strokes not joined to left in cluster order (when stopped,
+    // what was not reached follows in band order).
     void SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left);
     std::vector<StrokeState>& SearchStates() { return states_[searchStates_]; }
 
