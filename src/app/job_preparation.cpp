@@ -6,7 +6,6 @@
 #include "machinelink/net_machine.h"
 #include "plotmodel/shape_runs.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -23,13 +22,9 @@ bool ReadFolderPage(const JobPreparationInput& input, PlotShapeList& shapes, int
     return known && ReadPageFile(GetPageFilePath(input.folder, page), shapes);
 }
 
-// The fewest shapes a run of the preview's copies takes.
-constexpr size_t kMinShapesPerPreviewRun = 64;
-
 // The preview of a motion list: a copy of it back in job units, its bounds those of the motion
 // list as a copy of the list has them. The shapes are copied on the worker threads, each
-// mirrored and then scaled as the list's MirrorByX and Scale would, into a list per run that
-// the runs' lists are joined from in order. The motion list is kept for the whole page, and its
+// mirrored and then scaled as the list's MirrorByX and Scale would. The motion list is kept for the whole page, and its
 // shapes were built point by point with room to grow (about twice their points): each is first
 // trimmed to its points.
 std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const PrepareMachineValues& m, int threads)
@@ -37,22 +32,14 @@ std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const Prep
     const std::vector<PlotShape*> shapes = ShapePointers(motion);
     const auto mirrorX = static_cast<int32_t>(m.xRangeMm * 2.0 * 40.0 * m.xScale);
     const auto scaleX = static_cast<float>(1.0 / (2.0 * m.xScale)), scaleY = static_cast<float>(1.0 / (2.0 * m.yScale));
-    const size_t runs = std::clamp<size_t>(shapes.size() / kMinShapesPerPreviewRun, 1,
-                                           static_cast<size_t>(RunsForThreads(threads)));
-    std::vector<std::unique_ptr<PlotShapeList>> copies(runs);
-    RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
-        const size_t r = static_cast<size_t>(run);
-        copies[r] = std::make_unique<PlotShapeList>();
-        for (size_t i = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; i < end; ++i) {
-            shapes[i]->FreeUsedSpace();
-            PlotShape* copy = shapes[i]->NewCopy();
-            copies[r]->AddTail(copy);
-            copy->MirrorByX(mirrorX);
-            copy->Scale(scaleX, scaleY);
-        }
-    }, ShapeRunPoll{});
     auto preview = std::make_unique<PlotShapeCutList>();
-    JoinRuns(copies, *preview);
+    CopyShapesInRuns(shapes, *preview, threads, [&](PlotShape& shape) {
+        shape.FreeUsedSpace();
+        PlotShape* copy = shape.NewCopy();
+        copy->MirrorByX(mirrorX);
+        copy->Scale(scaleX, scaleY);
+        return copy;
+    });
     preview->SetArea(motion.GetArea());
     return preview;
 }

@@ -30,8 +30,6 @@ constexpr float kLastWideTolerance = 40.0f;
 constexpr int32_t kLoopSortBandMm = 500;
 constexpr int32_t kPageSortBandMm = 300;
 constexpr double kUnitsPerMm = 40.0;
-// The fewest shapes a run of a page's copies takes.
-constexpr size_t kMinShapesPerCopyRun = 64;
 // The fewest groups a run of bounds on a worker thread takes.
 constexpr size_t kMinGroupsPerBoundsRun = 16;
 
@@ -208,23 +206,12 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
     return true;
 }
 
-// A copy of page, its shapes copied on threads worker threads, each run into a list of its
-// own that the runs' lists are joined from in order.
+// A copy of page, its shapes copied on threads worker threads.
 PlotPage* CopyOfPage(const PlotPage& page, int threads)
 {
     auto copy = std::make_unique<PlotPage>();
     for (auto [from, to] : {std::pair{&page.DrawList(), &copy->DrawList()}, {&page.CutList(), &copy->CutList()}}) {
-        const std::vector<PlotShape*> shapes = ShapePointers(*from);
-        const size_t runs = std::clamp<size_t>(shapes.size() / kMinShapesPerCopyRun, 1,
-                                               static_cast<size_t>(RunsForThreads(threads)));
-        std::vector<std::unique_ptr<PlotShapeList>> copies(runs);
-        RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
-            const size_t r = static_cast<size_t>(run);
-            copies[r] = std::make_unique<PlotShapeList>();
-            for (size_t i = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; i < end; ++i)
-                copies[r]->AddTail(shapes[i]->NewCopy());
-        }, ShapeRunPoll{});
-        JoinRuns(copies, *to);
+        CopyShapesInRuns(ShapePointers(*from), *to, threads, [](PlotShape& shape) { return shape.NewCopy(); });
         to->SetArea(from->GetArea());
     }
     return copy.release();

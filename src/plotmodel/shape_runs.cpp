@@ -136,6 +136,21 @@ void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<vo
     });
 }
 
+void CopyShapesInRuns(const std::vector<PlotShape*>& shapes, PlotShapeList& to, int threads,
+                      const std::function<PlotShape*(PlotShape&)>& copy)
+{
+    if (shapes.empty()) return;
+    const size_t runs = std::clamp<size_t>(shapes.size() / kMinShapesPerRun, 1, static_cast<size_t>(RunsForThreads(threads)));
+    std::vector<std::unique_ptr<PlotShapeList>> copies(runs);
+    RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
+        const size_t r = static_cast<size_t>(run);
+        copies[r] = std::make_unique<PlotShapeList>();
+        for (size_t i = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; i < end; ++i)
+            copies[r]->AddTail(copy(*shapes[i]));
+    }, ShapeRunPoll{});
+    JoinRuns(copies, to);
+}
+
 CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& before)
 {
     const std::vector<PlotShape*> shapes = ShapePointers(list);

@@ -64,6 +64,11 @@ std::vector<PlotShape*> ShapePointers(const PlotShapeList& list);
 // Calls f(shape) for every shape of list on threads threads, in runs of consecutive shapes;
 // the shapes stay in list, in order.
 void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& f);
+// Appends to `to`, in order, what copy makes of each of shapes, made on threads threads: each
+// run links its copies into a list of its own as it makes them, and the lists are joined in
+// order, so no thread walks the copies again.
+void CopyShapesInRuns(const std::vector<PlotShape*>& shapes, PlotShapeList& to, int threads,
+                      const std::function<PlotShape*(PlotShape&)>& copy);
 // list.CalArea(1), the shapes' bounds worked out on threads threads.
 // With before, each shape is first given to it (on the thread that works out its bounds).
 CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& before = {});
