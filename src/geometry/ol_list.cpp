@@ -1,21 +1,25 @@
-// OL_Object and OL_List: constant-time membership, insertion, removal and whole-list moves.
+// OL_Object and OL_List: constant-time membership, insertion and removal; whole-list moves
+// in the time of the smaller side.
 #include "geometry/ol_list.h"
+
+#include <utility>
 
 OL_Object::~OL_Object()
 {
-    if (owner_) owner_->GoOut(this);
+    if (owner_) owner_->list->GoOut(this);
 }
 
 void OL_Object::GoOut()
 {
-    if (owner_) owner_->GoOut(this);
+    if (owner_) owner_->list->GoOut(this);
 }
 
-OL_List::OL_List() : sentinel_(new OL_Object)
+OL_List::OL_List() : sentinel_(new OL_Ring)
 {
     sentinel_->next_ = sentinel_;
     sentinel_->prev_ = sentinel_;
-    sentinel_->owner_ = this;
+    sentinel_->owner_ = sentinel_;
+    sentinel_->list = this;
 }
 
 OL_List::~OL_List()
@@ -31,7 +35,7 @@ void OL_List::Link(OL_Object* e, OL_Object* before, OL_Object* after)
     e->next_ = after;
     before->next_ = e;
     after->prev_ = e;
-    e->owner_ = this;
+    e->owner_ = sentinel_;
     ++count_;
 }
 
@@ -51,34 +55,34 @@ int OL_List::AddHead(OL_Object* e)
 
 int OL_List::InsertFront(OL_Object* e, OL_Object* pos)
 {
-    if (!e || e->owner_ || !pos || pos->owner_ != this) return 0;
+    if (!e || e->owner_ || !pos || pos->owner_ != sentinel_) return 0;
     Link(e, pos->prev_, pos);
     return 1;
 }
 
 int OL_List::InsertBehind(OL_Object* e, OL_Object* pos)
 {
-    if (!e || e->owner_ || !pos || pos->owner_ != this) return 0;
+    if (!e || e->owner_ || !pos || pos->owner_ != sentinel_) return 0;
     Link(e, pos, pos->next_);
     return 1;
 }
 
 int OL_List::Replace(OL_Object* newElement, OL_Object* oldElement)
 {
-    if (!newElement || newElement->owner_ || !oldElement || oldElement == sentinel_ || oldElement->owner_ != this)
+    if (!newElement || newElement->owner_ || !oldElement || oldElement == sentinel_ || oldElement->owner_ != sentinel_)
         return 0;
     newElement->prev_ = oldElement->prev_;
     newElement->next_ = oldElement->next_;
     oldElement->prev_->next_ = newElement;
     oldElement->next_->prev_ = newElement;
-    newElement->owner_ = this;
+    newElement->owner_ = sentinel_;
     oldElement->owner_ = nullptr;
     return 1;
 }
 
 OL_Object* OL_List::GoOut(OL_Object* e)
 {
-    if (!e || e->owner_ != this || e == sentinel_ || count_ <= 0) return nullptr;
+    if (!e || e->owner_ != sentinel_ || e == sentinel_ || count_ <= 0) return nullptr;
     OL_Object* before = e->prev_;
     before->next_ = e->next_;
     e->next_->prev_ = before;
@@ -89,13 +93,13 @@ OL_Object* OL_List::GoOut(OL_Object* e)
 
 int OL_List::GoIn(OL_Object* e)
 {
-    if (!e || e->owner_ || !e->prev_ || e->prev_->owner_ != this) return 0;
+    if (!e || e->owner_ || !e->prev_ || e->prev_->owner_ != sentinel_) return 0;
     OL_Object* before = e->prev_;
     Link(e, before, before->next_);
     return 1;
 }
 
-int OL_List::IsInList(OL_Object* e) const { return e && e->owner_ == this ? 1 : 0; }
+int OL_List::IsInList(OL_Object* e) const { return e && e->owner_ == sentinel_ ? 1 : 0; }
 
 OL_Object* OL_List::FindObject(OL_Object* e) const { return IsInList(e) && e != sentinel_ ? e : nullptr; }
 
@@ -112,17 +116,31 @@ void OL_List::Clear()
 
 void OL_List::Splice(OL_List* other)
 {
-    OL_Object* first = other->sentinel_->next_;
-    OL_Object* last = other->sentinel_->prev_;
-    for (OL_Object* e = first; e != other->sentinel_; e = e->next_) e->owner_ = this;
-    OL_Object* tail = sentinel_->prev_;
-    tail->next_ = first;
-    first->prev_ = tail;
-    last->next_ = sentinel_;
-    sentinel_->prev_ = last;
+    // The elements of the smaller side are renamed into the other's ring. When that is this
+    // list's, its elements go in front of other's and the lists swap rings, so this list ends
+    // with the joined ring and other with an empty one.
+    const bool takeRing = other->count_ > count_;
+    OL_Ring* into = takeRing ? other->sentinel_ : sentinel_;
+    OL_Ring* from = takeRing ? sentinel_ : other->sentinel_;
+    OL_Object* first = from->next_;
+    OL_Object* last = from->prev_;
+    if (first != from) {
+        for (OL_Object* e = first; e != from; e = e->next_) e->owner_ = into;
+        OL_Object* before = takeRing ? into : into->prev_;
+        OL_Object* after = before->next_;
+        before->next_ = first;
+        first->prev_ = before;
+        last->next_ = after;
+        after->prev_ = last;
+        from->next_ = from;
+        from->prev_ = from;
+    }
+    if (takeRing) {
+        std::swap(sentinel_, other->sentinel_);
+        sentinel_->list = this;
+        other->sentinel_->list = other;
+    }
     count_ += other->count_;
-    other->sentinel_->next_ = other->sentinel_;
-    other->sentinel_->prev_ = other->sentinel_;
     other->count_ = 0;
 }
 
@@ -137,22 +155,4 @@ void OL_List::CopyFrom(OL_List* other)
 {
     if (!other || other == this || other->count_ <= 0 || count_ != 0) return;
     Splice(other);
-}
-
-OL_Object* OL_List::GetHead() const { return count_ > 0 ? sentinel_->next_ : nullptr; }
-
-OL_Object* OL_List::GetTail() const { return count_ > 0 ? sentinel_->prev_ : nullptr; }
-
-OL_Object* OL_List::GetNext(OL_Object* e) const
-{
-    if (!e || e->owner_ != this) return nullptr;
-    OL_Object* n = e->next_;
-    return n == sentinel_ ? nullptr : n;
-}
-
-OL_Object* OL_List::GetPres(OL_Object* e) const
-{
-    if (!e || e->owner_ != this) return nullptr;
-    OL_Object* p = e->prev_;
-    return p == sentinel_ ? nullptr : p;
 }

@@ -1,13 +1,17 @@
 // The intrusive, circular, doubly linked list (OL_List) of OL_Object elements.
 //
-// An element carries its own links and the list that holds it, so membership is one field
-// test and moving elements between lists never copies them. A list owns its elements:
-// clearing or destroying it deletes them. Neither class is copyable.
+// An element carries its own links and the ring it is in, so membership is one field test and
+// moving elements between lists never copies them. A ring (OL_Ring, the sentinel of the
+// circle) knows the list that holds it now: appending a list to a smaller one hands the larger
+// ring to the smaller list's owner instead of renaming every element, so an append renames
+// only the elements of the smaller side. A list owns its elements: clearing or destroying it
+// deletes them. Neither class is copyable.
 #pragma once
 
 #include <cstdint>
 
 class OL_List;
+struct OL_Ring;
 
 using ObjectType = int32_t;
 
@@ -28,14 +32,21 @@ public:
 
     // Leaves the owning list, if any; the element is not deleted.
     void GoOut();
-    OL_List* GetStoredIn() const { return owner_; }
+    OL_List* GetStoredIn() const;
 
 private:
     friend class OL_List;
     OL_Object* next_ = nullptr;
     OL_Object* prev_ = nullptr;
-    OL_List* owner_ = nullptr;
+    OL_Ring* owner_ = nullptr;  // the ring the element is in; a ring's sentinel names itself
 };
+
+// The sentinel of a list's circle and the list that holds the circle now.
+struct OL_Ring : OL_Object {
+    OL_List* list = nullptr;
+};
+
+inline OL_List* OL_Object::GetStoredIn() const { return owner_ ? owner_->list : nullptr; }
 
 class OL_List {
 public:
@@ -65,12 +76,22 @@ public:
     virtual int InsertBehind(OL_Object* e, OL_Object* pos);
     virtual ~OL_List();
 
-    OL_Object* GetHead() const;
-    OL_Object* GetTail() const;
+    OL_Object* GetHead() const { return count_ > 0 ? sentinel_->next_ : nullptr; }
+    OL_Object* GetTail() const { return count_ > 0 ? sentinel_->prev_ : nullptr; }
     // The head of list, or null for a null list: callers that may hold no list use this form.
     static OL_Object* GetHead(const OL_List* list) { return list ? list->GetHead() : nullptr; }
-    OL_Object* GetNext(OL_Object* e) const;
-    OL_Object* GetPres(OL_Object* e) const;
+    OL_Object* GetNext(OL_Object* e) const
+    {
+        if (!e || e->owner_ != sentinel_) return nullptr;
+        OL_Object* n = e->next_;
+        return n == sentinel_ ? nullptr : n;
+    }
+    OL_Object* GetPres(OL_Object* e) const
+    {
+        if (!e || e->owner_ != sentinel_) return nullptr;
+        OL_Object* p = e->prev_;
+        return p == sentinel_ ? nullptr : p;
+    }
     int Count() const { return count_; }
 
 private:
@@ -79,6 +100,6 @@ private:
     // Takes every element of other into this list, spliced behind this list's last.
     void Splice(OL_List* other);
 
-    OL_Object* sentinel_;
+    OL_Ring* sentinel_;
     int32_t count_ = 0;
 };

@@ -233,7 +233,9 @@ private:
     // leaving direction taken relative to the direction in which arrivingBy arrives there
     // (none: absolute). A lone stroke needs no order: no direction is then read.
     void Candidates(uint32_t end, const Link* arrivingBy, std::vector<Link>& out);
-    void Touching(uint32_t end, std::vector<uint32_t>& out);
+    // The free strokes of the cluster with an end within tol of the end, ascending by place,
+    // each as a link that leaves the end: reversed unless its start is within tol of it.
+    void Touching(uint32_t end, std::vector<Link>& out);
     int FirstFree();
     void RankStarts();
     bool Proceed();
@@ -300,7 +302,8 @@ private:
     size_t nextStart_ = 0;
     bool ranked_ = true;
     std::vector<Link> chain_;
-    std::vector<uint32_t> touching_;
+    std::vector<uint32_t> touchingEnds_;
+    std::vector<Link> touching_;
     struct Ordered {
         Link link;
         CFloatPoint direction;
@@ -370,31 +373,35 @@ bool LoopRounds::Proceed()
     return !stopped_;
 }
 
-// The free strokes of the cluster with an end within tol of the end, ascending by place.
-void LoopRounds::Searcher::Touching(uint32_t end, std::vector<uint32_t>& out)
+// The ends met are numbered by place, the start before the finish (2·place, 2·place + 1), so
+// a stroke's ends sort side by side and the first tells whether its start is within tol: the
+// ends met are exactly those within it, so no end's point is read again.
+void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
 {
     out.clear();
+    std::vector<uint32_t>& ends = touchingEnds_;
+    ends.clear();
     const std::vector<StrokeState>& states = rounds_.SearchStates();
     rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
         const StrokeState& at = states[other / 2];
-        if (at.cluster == clusterNumber_ && Free(at.place)) out.push_back(at.place);
+        if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
     });
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    std::sort(ends.begin(), ends.end());
+    for (size_t i = 0; i < ends.size(); ++i)
+        if (i == 0 || ends[i] / 2 != ends[i - 1] / 2) out.push_back({ends[i] / 2, (ends[i] & 1) != 0});
 }
 
 void LoopRounds::Searcher::Candidates(uint32_t end, const Link* arrivingBy, std::vector<Link>& out)
 {
     Touching(end, touching_);
     if (touching_.size() == 1) {
-        out.push_back({touching_[0], !Close(StartEnd(touching_[0]), end)});
+        out.push_back(touching_[0]);
         return;
     }
     std::vector<Ordered>& ordered = ordered_;
     ordered.clear();
     const CFloatPoint reference = arrivingBy ? Arriving(*arrivingBy) : CFloatPoint();
-    for (uint32_t k : touching_) {
-        const Link l{k, !Close(StartEnd(k), end)};
+    for (const Link& l : touching_) {
         CFloatPoint d = Leaving(l);
         if (arrivingBy) {
             d = d / reference;
@@ -724,7 +731,6 @@ template <class GoOn>
 void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn)
 {
     std::vector<StrokeState>& state = states_[states];
-    const float tol = ends_.Tolerance(round);
     const size_t n = order.size();
     out.round = round;
     out.states = states;
@@ -742,7 +748,6 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
     // Taken by a cluster of this flood, or joined into a loop.
     const uint32_t stamp = out.stamp;
     const auto taken = [&](uint32_t id) { return state[id].stamp >= stamp; };
-    const auto close = [&](uint32_t a, uint32_t b) { return StrokeEndNeighbours::Within(ends_.End(a), ends_.End(b), tol); };
     for (size_t current = 0;;) {
         // The first stroke of the leftmost band not yet taken, and every stroke connected to
         // it end to end.
@@ -771,16 +776,18 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
             near.clear();
             ends_.ForEachWithin(q, round, [&](uint32_t other) {
                 // Joined strokes are stamped kJoined: never taken again.
-                const uint32_t id = other / 2;
-                if (state[id].stamp < stamp) near.push_back(id);
+                if (state[other / 2].stamp < stamp) near.push_back(other);
             });
-            // In band order, as a scan of the bands would meet them.
-            std::sort(near.begin(), near.end(),
-                      [&state](uint32_t a, uint32_t b) { return state[a].placeInBands < state[b].placeInBands; });
-            near.erase(std::unique(near.begin(), near.end()), near.end());
-            for (uint32_t id : near) {
-                const bool atStart = close(2 * id, q), atEnd = close(2 * id + 1, q);
-                if (!atStart && !atEnd) continue;
+            // The ends met, in band order of their strokes as a scan of the bands would meet
+            // them, a stroke's two side by side. They are exactly the ends within tol of q.
+            std::sort(near.begin(), near.end(), [&state](uint32_t a, uint32_t b) {
+                const uint32_t placeA = state[a / 2].placeInBands, placeB = state[b / 2].placeInBands;
+                return placeA < placeB || (placeA == placeB && a < b);
+            });
+            for (size_t i = 0; i < near.size();) {
+                const uint32_t id = near[i] / 2;
+                bool atStart = false, atEnd = false;
+                for (; i < near.size() && near[i] / 2 == id; ++i) (near[i] % 2 == 0 ? atStart : atEnd) = true;
                 take(id);
                 if (atStart) freeEnds.push_back(2 * id + 1);
                 if (atEnd) freeEnds.push_back(2 * id);

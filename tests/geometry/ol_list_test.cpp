@@ -133,6 +133,51 @@ TEST(OL_List, AppendAndCopyFromMoveElements)
     EXPECT_EQ(deaths, 0);
 }
 
+// Appending a longer list hands its ring over to the shorter list: every element must then
+// belong to the list that holds it, and both lists must go on working.
+TEST(OL_List, AppendingALongerListKeepsEveryElementsList)
+{
+    int deaths = 0;
+    {
+        OL_List shorter, longer, empty;
+        auto* own = new Counted(&deaths, 1);
+        shorter.AddTail(own);
+        std::vector<Counted*> moved;
+        for (int v = 2; v <= 4; ++v) {
+            moved.push_back(new Counted(&deaths, v));
+            longer.AddTail(moved.back());
+        }
+        shorter.Append(&longer);
+        EXPECT_EQ(Values(shorter), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(shorter.Count(), 4);
+        for (OL_Object* e = shorter.GetHead(); e; e = shorter.GetNext(e)) {
+            EXPECT_EQ(e->GetStoredIn(), &shorter);
+            EXPECT_EQ(longer.IsInList(e), 0);
+        }
+        EXPECT_EQ(shorter.GetPres(moved.front()), own);
+        EXPECT_EQ(longer.Count(), 0);
+        EXPECT_EQ(longer.GetHead(), nullptr);
+
+        // The list that gave its elements away takes new ones, and they stay its own.
+        auto* later = new Counted(&deaths, 9);
+        longer.AddTail(later);
+        EXPECT_EQ(later->GetStoredIn(), &longer);
+        EXPECT_EQ(shorter.IsInList(later), 0);
+        EXPECT_EQ(Values(longer), (std::vector<int>{9}));
+
+        // An empty list takes a whole list the same way; elements leave and die from there.
+        empty.Append(&shorter);
+        EXPECT_EQ(Values(empty), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(own->GetStoredIn(), &empty);
+        delete moved[1];
+        EXPECT_EQ(Values(empty), (std::vector<int>{1, 2, 4}));
+        shorter.AddTail(new Counted(&deaths, 5));
+        EXPECT_EQ(Values(shorter), (std::vector<int>{5}));
+        EXPECT_EQ(deaths, 1);
+    }
+    EXPECT_EQ(deaths, 6);
+}
+
 TEST(OL_List, DestroyingAnElementStillInAListUnlinksIt)
 {
     int deaths = 0;
