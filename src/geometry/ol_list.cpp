@@ -114,6 +114,25 @@ void OL_List::Clear()
     }
 }
 
+void OL_List::Rename(const OL_Ring* from, OL_Ring* into)
+{
+    for (OL_Object* e = from->next_; e != from; e = e->next_) e->owner_ = into;
+}
+
+void OL_List::LinkChain(OL_Ring* from, OL_Object* before)
+{
+    OL_Object* first = from->next_;
+    if (first == from) return;
+    OL_Object* last = from->prev_;
+    OL_Object* after = before->next_;
+    before->next_ = first;
+    first->prev_ = before;
+    last->next_ = after;
+    after->prev_ = last;
+    from->next_ = from;
+    from->prev_ = from;
+}
+
 void OL_List::Splice(OL_List* other)
 {
     // The elements of the smaller side are renamed into the other's ring. When that is this
@@ -122,19 +141,8 @@ void OL_List::Splice(OL_List* other)
     const bool takeRing = other->count_ > count_;
     OL_Ring* into = takeRing ? other->sentinel_ : sentinel_;
     OL_Ring* from = takeRing ? sentinel_ : other->sentinel_;
-    OL_Object* first = from->next_;
-    OL_Object* last = from->prev_;
-    if (first != from) {
-        for (OL_Object* e = first; e != from; e = e->next_) e->owner_ = into;
-        OL_Object* before = takeRing ? into : into->prev_;
-        OL_Object* after = before->next_;
-        before->next_ = first;
-        first->prev_ = before;
-        last->next_ = after;
-        after->prev_ = last;
-        from->next_ = from;
-        from->prev_ = from;
-    }
+    Rename(from, into);
+    LinkChain(from, takeRing ? into : into->prev_);
     if (takeRing) {
         std::swap(sentinel_, other->sentinel_);
         sentinel_->list = this;
@@ -142,6 +150,27 @@ void OL_List::Splice(OL_List* other)
     }
     count_ += other->count_;
     other->count_ = 0;
+}
+
+void OL_List::AppendAll(OL_List* const* lists, size_t count, const ForEachIndex& forEach)
+{
+    const auto joins = [&](size_t k) { return lists[k] && lists[k] != this && lists[k]->count_ > 0; };
+    size_t from = 0;
+    // An empty list takes the first ring whole.
+    if (count_ == 0) {
+        while (from < count && !joins(from)) ++from;
+        if (from == count) return;
+        Splice(lists[from++]);
+    }
+    forEach(count - from, [&](size_t k) {
+        if (joins(from + k)) Rename(lists[from + k]->sentinel_, sentinel_);
+    });
+    for (size_t k = from; k < count; ++k) {
+        if (!joins(k)) continue;
+        LinkChain(lists[k]->sentinel_, sentinel_->prev_);
+        count_ += lists[k]->count_;
+        lists[k]->count_ = 0;
+    }
 }
 
 void OL_List::Append(OL_List* other)

@@ -8,7 +8,9 @@
 // deletes them. Neither class is copyable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class OL_List;
 struct OL_Ring;
@@ -57,6 +59,13 @@ public:
     // Moves every element of other to this list's tail; nothing happens for a null or empty
     // list, or for the list itself.
     virtual void Append(OL_List* other);
+    // Calls work(k) once for every k below count, on any threads and in any order, and
+    // returns when every call has returned.
+    using ForEachIndex = std::function<void(size_t count, const std::function<void(size_t)>& work)>;
+    // Moves the elements of lists[0], lists[1], ... (distinct lists) in turn to this list's
+    // tail, as an Append of each would. The elements of each list are renamed in a call of
+    // work of its own, so forEach may rename long lists side by side.
+    void AppendAll(OL_List* const* lists, size_t count, const ForEachIndex& forEach);
     // Takes over other's whole ring, only when other has elements and this list is empty.
     virtual void CopyFrom(OL_List* other);
     // Puts newElement in oldElement's place; oldElement is given back free and undeleted.
@@ -99,6 +108,9 @@ private:
     void Link(OL_Object* e, OL_Object* before, OL_Object* after);
     // Takes every element of other into this list, spliced behind this list's last.
     void Splice(OL_List* other);
+    // Links the elements of the ring from, already renamed, behind before; from is left empty.
+    static void LinkChain(OL_Ring* from, OL_Object* before);
+    static void Rename(const OL_Ring* from, OL_Ring* into);
 
     OL_Ring* sentinel_;
     int32_t count_ = 0;

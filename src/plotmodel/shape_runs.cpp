@@ -16,6 +16,8 @@ constexpr int kRunsPerThread = 4;
 // Lists shorter than this are worked on as one run: threads would cost more than they save.
 constexpr int kMinShapesPerRun = 64;
 constexpr int kPollEveryShapes = 64;
+// Runs that hold fewer shapes together are joined on the calling thread.
+constexpr int64_t kMinShapesToJoinOnWorkers = 16384;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 int64_t ShapeWeight(const PlotShape& s) { return static_cast<int64_t>(s.GetTolPtNum()) + 1; }
@@ -58,8 +60,20 @@ std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, i
 
 void JoinRuns(std::vector<std::unique_ptr<PlotShapeList>>& runs, PlotShapeList& list)
 {
-    for (auto& run : runs)
-        if (run) list.Append(run.get());
+    std::vector<OL_List*> lists;
+    lists.reserve(runs.size());
+    int64_t shapes = 0;
+    for (auto& run : runs) {
+        if (!run) continue;
+        lists.push_back(run.get());
+        shapes += run->Count();
+    }
+    // Long runs have their shapes renamed into the list on the worker threads.
+    const int threads = shapes >= kMinShapesToJoinOnWorkers ? ShapeWorkerThreads(0) : 1;
+    list.AppendAll(lists.data(), lists.size(), [threads](size_t count, const std::function<void(size_t)>& work) {
+        RunShapeRuns(static_cast<int>(count), threads, [&work](int run, ShapeRunControl&) { work(static_cast<size_t>(run)); },
+                     ShapeRunPoll{});
+    });
 }
 
 bool ShapeRunControl::Next()

@@ -12,6 +12,8 @@
 
 namespace {
 
+// The fewest shapes a run of loop tests on a worker thread takes.
+constexpr size_t kMinShapesPerLoopTestRun = 2048;
 // Vertices this close to the leftmost vertex in both axes are passed over when LoopDirection
 // looks for its neighbours, plotter units.
 constexpr double kNeighbourSkip = 1.5;
@@ -46,6 +48,20 @@ bool NeighbourOf(const float* p, int32_t n, int32_t b, int32_t step, CFloatPoint
     // nearest differing vertex gives the direction instead of walking on for ever.
     if (differing < 0) return false;
     out = stroke_ends::Vertex(p, differing);
+    return true;
+}
+
+// The test of LoopGet for one shape: true when it is such a loop, then readied (repeated
+// points removed, oriented). A closed shape's bounds are worked out on the way.
+bool ReadyLoop(CLoopFinder& finder, PlotShape& s, float tol)
+{
+    // A loop is one closed sub-polyline: the ends of several would not close an outline.
+    if (s.GetPlNum() != 1 || !s.IsClose(tol)) return false;
+    const CArea box = s.CalArea();
+    if (box.Width() == 0 || box.Height() == 0) return false;
+    s.DeleteRepeatPoint();
+    if (s.GetTolPtNum() <= 3) return false;
+    if (finder.LoopDirection(&s) == 1) s.Reverse();
     return true;
 }
 
@@ -91,21 +107,17 @@ int CLoopFinder::CalLoopDirection(PlotShape* stroke)
 
 void CLoopFinder::LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol)
 {
-    for (PlotShape* s = shapes.HeadShape(); s;) {
-        PlotShape* next = shapes.ShapeAfter(s);
-        // A loop is one closed sub-polyline: the ends of several would not close an outline.
-        if (s->GetPlNum() == 1 && s->IsClose(tol)) {
-            CArea box = s->CalArea();
-            if (box.Width() != 0 && box.Height() != 0) {
-                s->DeleteRepeatPoint();
-                if (s->GetTolPtNum() > 3) {
-                    if (LoopDirection(s) == 1) s->Reverse();
-                    s->GoOut();
-                    loops.AddTail(s);
-                }
-            }
-        }
-        s = next;
+    // Each shape is tested, and a loop readied, on the worker threads; the loops then move in
+    // list order.
+    const std::vector<PlotShape*> all = ShapePointers(shapes);
+    std::vector<uint8_t> isLoop(all.size(), 0);
+    ForEachIndexRun(all.size(), kMinShapesPerLoopTestRun, ShapeWorkerThreads(0), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) isLoop[i] = ReadyLoop(*this, *all[i], tol) ? 1 : 0;
+    });
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!isLoop[i]) continue;
+        all[i]->GoOut();
+        loops.AddTail(all[i]);
     }
 }
 

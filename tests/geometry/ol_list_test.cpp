@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -176,6 +178,37 @@ TEST(OL_List, AppendingALongerListKeepsEveryElementsList)
         EXPECT_EQ(deaths, 1);
     }
     EXPECT_EQ(deaths, 6);
+}
+
+// AppendAll joins the lists in their order whatever order the renaming runs in, passing over
+// null, empty and the target itself, into an empty list or behind what a list holds.
+TEST(OL_List, AppendAllJoinsInListOrderWhateverOrderTheRenamingRunsIn)
+{
+    for (const bool targetHasOne : {false, true}) {
+        SCOPED_TRACE(targetHasOne ? "behind an element" : "into an empty list");
+        int deaths = 0;
+        OL_List target, a, empty, b, c;
+        if (targetHasOne) target.AddTail(new Counted(&deaths, 0));
+        a.AddTail(new Counted(&deaths, 1));
+        a.AddTail(new Counted(&deaths, 2));
+        b.AddTail(new Counted(&deaths, 3));
+        for (int v = 4; v <= 6; ++v) c.AddTail(new Counted(&deaths, v));
+        OL_List* lists[] = {nullptr, &empty, &a, &target, &b, &empty, &c};
+        target.AppendAll(lists, std::size(lists), [](size_t count, const std::function<void(size_t)>& work) {
+            for (size_t k = count; k-- > 0;) work(k);
+        });
+        std::vector<int> expected{1, 2, 3, 4, 5, 6};
+        if (targetHasOne) expected.insert(expected.begin(), 0);
+        EXPECT_EQ(Values(target), expected);
+        EXPECT_EQ(target.Count(), static_cast<int>(expected.size()));
+        for (OL_Object* e = target.GetHead(); e; e = target.GetNext(e)) EXPECT_EQ(e->GetStoredIn(), &target);
+        for (OL_List* l : {&a, &b, &c, &empty}) {
+            EXPECT_EQ(l->Count(), 0);
+            EXPECT_EQ(l->GetHead(), nullptr);
+        }
+        a.AddTail(new Counted(&deaths, 8));
+        EXPECT_EQ(Values(a), (std::vector<int>{8}));
+    }
 }
 
 TEST(OL_List, DestroyingAnElementStillInAListUnlinksIt)
