@@ -16,7 +16,9 @@ void OL_Bezier::SplitAtMid(OL_Bezier& left, OL_Bezier& right) const
 int OL_Bezier::IsFlat(float chordLimit, float acrossTol, float ratioTol) const
 {
     double cx = static_cast<double>(P3.x) - P0.x, cy = static_cast<double>(P3.y) - P0.y;
-    double length = std::hypot(cx, cy);
+    // The ends are floats, so the squares cannot overflow a double: the plain root is as good
+    // as hypot here, and this test runs for every piece of every fitted curve.
+    double length = std::sqrt(cx * cx + cy * cy);
     if (length <= chordLimit) return 1;
     double ux = cx / length, uy = cy / length;
     auto legFits = [&](const OL_2dFloatPoint& from, const OL_2dFloatPoint& to) {
