@@ -20,7 +20,9 @@
 // calling thread, all of them before it searches any (its searches change nothing the taking
 // reads). The clusters share no stroke, so runs of consecutive clusters are searched on the
 // worker threads side by side, and their loops and what they leave are put together in
-// cluster order. While a round searches, the next round's clusters are taken ahead on a
+// cluster order. A search only decides its loops (the bounds of a loop and its points are
+// known from its strokes'); the loops are joined from their strokes on the worker threads
+// once the round's search ended. While a round searches, the next round's clusters are taken ahead on a
 // thread of its own from the strokes in the order this round leaves them should it join none;
 // they are used only when it joined none.
 //
@@ -28,6 +30,7 @@
 // The depth-first search keeps its own stack, so a chain of any length fits.
 #include "preprocess/loop_finder.h"
 
+#include "geometry/int_truncation.h"
 #include "plotmodel/shape_runs.h"
 #include "preprocess/stroke_end_neighbours.h"
 #include "preprocess/stroke_ends.h"
@@ -35,7 +38,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -66,6 +71,11 @@ constexpr size_t kRoundsPerRenumbering = 4;
 constexpr uint32_t kStepsPerProceed = 1u << 14;
 // The fewest strokes a run of work on a worker thread takes.
 constexpr size_t kMinStrokesPerRun = size_t{1} << 13;
+// The fewest loops a run of joins on a worker thread takes.
+constexpr size_t kMinLoopsPerJoinRun = 16;
+// The most points a joined loop may have: one shape holds at most INT32_MAX / 2 points, and
+// grows by PlotShape::kPtGrowth at a time.
+constexpr int64_t kMostJoinedPoints = INT32_MAX / 2 - PlotShape::kPtGrowth;
 
 // What the rounds know of one joinable stroke, read once.
 struct StrokeFacts {
@@ -88,12 +98,57 @@ struct XSpan {
     int32_t xmin, xmax;
 };
 
+// The bounds of points as a shape works them out (coordinates truncated toward zero).
+struct PointBox {
+    int32_t xmin = CArea::kInvalidMin, ymin = CArea::kInvalidMin;
+    int32_t xmax = CArea::kInvalidMax, ymax = CArea::kInvalidMax;
+
+    void Add(float x, float y)
+    {
+        const int32_t ix = TruncateToInt32(x), iy = TruncateToInt32(y);
+        xmin = std::min(xmin, ix);
+        xmax = std::max(xmax, ix);
+        ymin = std::min(ymin, iy);
+        ymax = std::max(ymax, iy);
+    }
+    void Merge(const PointBox& b)
+    {
+        xmin = std::min(xmin, b.xmin);
+        xmax = std::max(xmax, b.xmax);
+        ymin = std::min(ymin, b.ymin);
+        ymax = std::max(ymax, b.ymax);
+    }
+};
+
 // What the rounds read of the strokes, by id: their facts, their x extents, their ends (two
-// per stroke) and the vertices next to the ends.
+// per stroke), the vertices next to the ends, by end the bounds of the stroke's points
+// without that end (what the stroke adds to a loop it is joined to through that end), and
+// their point counts.
 struct StrokesRead {
     std::vector<StrokeFacts> facts;
     std::vector<XSpan> spans;
     std::vector<StrokeEnd> ends, nextTo;
+    std::vector<PointBox> boxesWithout;
+    std::vector<int32_t> points;
+};
+
+// A stroke of a loop found, as it is joined.
+struct JoinedStroke {
+    PlotShape* shape;
+    bool reversed;
+};
+
+// The loops a search found, in order: each its strokes as they are joined.
+struct FoundLoops {
+    std::vector<JoinedStroke> strokes;
+    std::vector<uint32_t> begins;  // where each loop begins in strokes
+    void Append(const FoundLoops& other)
+    {
+        for (uint32_t b : other.begins) begins.push_back(static_cast<uint32_t>(strokes.size()) + b);
+        strokes.insert(strokes.end(), other.strokes.begin(), other.strokes.end());
+    }
+    size_t Count() const { return begins.size(); }
+    size_t End(size_t loop) const { return loop + 1 < begins.size() ? begins[loop + 1] : strokes.size(); }
 };
 
 // One link of the chain: a stroke of the cluster (its index there) and whether it runs
@@ -164,6 +219,10 @@ private:
     // loops in cluster order, the strokes not joined to left in cluster order (when stopped,
     // what was not reached follows in band order).
     void SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left);
+    // Joins each loop found into one shape (a closed stroke stays itself) and orients it, the
+    // loops shared out on the worker threads; they go to loops in order, their strokes are
+    // deleted.
+    void JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops);
     std::vector<StrokeState>& SearchStates() { return states_[searchStates_]; }
 
     // The stamp of a stroke joined into a loop.
@@ -175,8 +234,11 @@ private:
     // By stroke id, apart from the facts: each round reads them all to band the strokes.
     std::vector<XSpan> spans_;
     StrokeEndNeighbours ends_;
-    // By end: the vertex next to it on its stroke (the second, or the last but one).
+    // By end: the vertex next to it on its stroke (the second, or the last but one), and the
+    // bounds of the stroke's points without that end.
     std::vector<StrokeEnd> nextTo_;
+    std::vector<PointBox> boxesWithout_;
+    std::vector<int32_t> points_;  // by stroke id
     // The strokes of all clusters by start order (StartsBefore, ties by index), unranked ones
     // left out; made when a large cluster first needs it. Beside each its group: strokes of
     // equal starts share one, and the groups ascend.
@@ -218,17 +280,17 @@ public:
     // control says when to stop: asked before every cluster, counted every few steps.
     Searcher(LoopRounds& rounds, ShapeRunControl& control) : rounds_(rounds), control_(control) {}
 
-    // Searches the cluster of that index: loops go to loops, the strokes not joined to left
-    // in cluster order, the ids of the joined ones to joined. False, with nothing searched
-    // and nothing noted, when told to stop before.
-    bool Search(const RoundClusters& clusters, size_t index, PlotShapeList& loops, std::vector<uint32_t>& left,
+    // Searches the cluster of that index: loops found go to found (to be joined), the strokes
+    // not joined to left in cluster order, the ids of the joined ones to joined. False, with
+    // nothing searched and nothing noted, when told to stop before.
+    bool Search(const RoundClusters& clusters, size_t index, FoundLoops& found, std::vector<uint32_t>& left,
                 std::vector<uint32_t>& joined);
 
 private:
     // Indices are places in the cluster, in the order the strokes joined it.
-    PlotShape* FindLoop();
+    bool FindLoop();
     bool Extend();
-    PlotShape* Connect();
+    bool Connect();
     // Appends the free strokes at the end to out as links, ordered by the angle of their
     // leaving direction taken relative to the direction in which arrivingBy arrives there
     // (none: absolute). A lone stroke needs no order: no direction is then read.
@@ -287,6 +349,7 @@ private:
     uint32_t steps_ = 0;
     bool stopped_ = false;
     std::vector<uint32_t>* joined_ = nullptr;
+    FoundLoops* found_ = nullptr;
     uint32_t clusterNumber_ = 0;
 
     // The cluster being searched: its strokes' ids by place, and their flags.
@@ -324,7 +387,7 @@ StrokesRead ReadStrokes(const std::vector<PlotShape*>& strokes, int threads)
 {
     const size_t n = strokes.size();
     StrokesRead read{std::vector<StrokeFacts>(n), std::vector<XSpan>(n), std::vector<StrokeEnd>(2 * n),
-                     std::vector<StrokeEnd>(2 * n)};
+                     std::vector<StrokeEnd>(2 * n), std::vector<PointBox>(2 * n), std::vector<int32_t>(n)};
     ForEachIndexRun(n, kMinStrokesPerRun, threads, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             PlotShape* s = strokes[i];
@@ -343,6 +406,13 @@ StrokesRead ReadStrokes(const std::vector<PlotShape*>& strokes, int threads)
             }
             read.facts[i] = {s, p[2 * left], steep};
             read.spans[i] = {s->GetArea().xmin, s->GetArea().xmax};
+            PointBox& withoutFirst = read.boxesWithout[2 * i];
+            PointBox& withoutLast = read.boxesWithout[2 * i + 1];
+            for (int32_t k = 1; k + 1 < count; ++k) withoutFirst.Add(p[2 * k], p[2 * k + 1]);
+            withoutLast = withoutFirst;
+            withoutFirst.Add(p[2 * count - 2], p[2 * count - 1]);
+            withoutLast.Add(p[0], p[1]);
+            read.points[i] = count;
         }
     });
     return read;
@@ -356,7 +426,8 @@ LoopRounds::LoopRounds(CLoopFinder& finder, const std::vector<PlotShape*>& strok
 
 LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads)
     : finder_(finder), threads_(threads), facts_(std::move(read.facts)), spans_(std::move(read.spans)),
-      ends_(std::move(read.ends), tolerances, threads), nextTo_(std::move(read.nextTo))
+      ends_(std::move(read.ends), tolerances, threads), nextTo_(std::move(read.nextTo)),
+      boxesWithout_(std::move(read.boxesWithout)), points_(std::move(read.points))
 {
     const size_t n = facts_.size();
     order_.resize(n);
@@ -544,53 +615,52 @@ bool LoopRounds::Searcher::Extend()
     return false;
 }
 
-// Joins the chain into one new shape: null (strokes set aside) when the join is refused or
-// the outline is below the minimum area.
-PlotShape* LoopRounds::Searcher::Connect()
+// Takes the chain as a loop, to be joined into one new shape: false (strokes set aside) when
+// its points would not fit one shape or its bounds are below the minimum area. The bounds and
+// the point count are those of the joined shape, read from the strokes' records: each stroke
+// after the first gives its points but the end it is joined by.
+bool LoopRounds::Searcher::Connect()
 {
-    auto* loop = new PlotShape;
-    *loop = *Facts(chain_.front().stroke).shape;
-    if (chain_.front().reversed) loop->Reverse();
-    bool joined = true;
-    for (size_t i = 1; i < chain_.size() && joined; ++i) {
-        const PlotShape& piece = *Facts(chain_[i].stroke).shape;
-        joined = (chain_[i].reversed ? loop->AddAtLastReversed(piece) : loop->AddAtLast(piece)) != 0;
+    const uint32_t firstEnd = StartOf(chain_.front());
+    PointBox box = rounds_.boxesWithout_[firstEnd];
+    box.Add(End(firstEnd).x, End(firstEnd).y);
+    int64_t points = 1;
+    for (const Link& l : chain_) {
+        if (&l != &chain_.front()) box.Merge(rounds_.boxesWithout_[StartOf(l)]);
+        points += rounds_.points_[Id(l.stroke)] - 1;
     }
-    // A refused join is no loop: the strokes stay as they are.
-    if (!joined || loop->CalArea().Area() < CLoopFinder::kMinLoopAreaMm2) {
-        delete loop;
+    if (points > kMostJoinedPoints || CArea(box.xmin, box.ymin, box.xmax, box.ymax).Area() < CLoopFinder::kMinLoopAreaMm2) {
         for (const Link& l : chain_) {
             SetInChain(l.stroke, false);
             SetAside(l.stroke);
         }
-        return nullptr;
+        return false;
     }
+    found_->begins.push_back(static_cast<uint32_t>(found_->strokes.size()));
     for (const Link& l : chain_) {
         SetUsed(l.stroke);
         SetInChain(l.stroke, false);
         StrokeFacts& s = Facts(l.stroke);
-        delete s.shape;
+        found_->strokes.push_back({s.shape, l.reversed});
         s.shape = nullptr;
     }
-    if (rounds_.finder_.LoopDirection(loop) == 1) loop->Reverse();
-    return loop;
+    return true;
 }
 
-// Searches one loop: the new loop shape (or the closed stroke itself, taken out), or null
-// when none was found.
-PlotShape* LoopRounds::Searcher::FindLoop()
+// Searches one loop: true when one was found (a chain, or a closed stroke on its own).
+bool LoopRounds::Searcher::FindLoop()
 {
     chain_.clear();
     const int found = FirstFree();
-    if (found < 0) return nullptr;
+    if (found < 0) return false;
     const uint32_t first = static_cast<uint32_t>(found);
     StrokeFacts& s = Facts(first);
     if (s.shape->IsClose(rounds_.tol_)) {
         SetUsed(first);
-        PlotShape* loop = s.shape;
+        found_->begins.push_back(static_cast<uint32_t>(found_->strokes.size()));
+        found_->strokes.push_back({s.shape, false});
         s.shape = nullptr;
-        if (rounds_.finder_.LoopDirection(loop) == 1) loop->Reverse();
-        return loop;
+        return true;
     }
     const int direction = rounds_.finder_.CalLoopDirection(s.shape);
     if (direction == 0 || direction == 1) {
@@ -601,13 +671,12 @@ PlotShape* LoopRounds::Searcher::FindLoop()
         Candidates(direction == 2 ? StartEnd(first) : FinishEnd(first), nullptr, candidates);
         if (candidates.size() <= 1) {
             SetAside(first);  // a dangling end
-            return nullptr;
+            return false;
         }
         chain_.push_back(candidates.front());
     }
     SetInChain(chain_.front().stroke, true);
-    if (!Extend()) return nullptr;
-    return Connect();
+    return Extend() && Connect();
 }
 
 bool LoopRounds::Searcher::Proceed()
@@ -617,7 +686,7 @@ bool LoopRounds::Searcher::Proceed()
     return !stopped_;
 }
 
-bool LoopRounds::Searcher::Search(const RoundClusters& clusters, size_t index, PlotShapeList& loops,
+bool LoopRounds::Searcher::Search(const RoundClusters& clusters, size_t index, FoundLoops& found,
                                   std::vector<uint32_t>& left, std::vector<uint32_t>& joined)
 {
     stopped_ = stopped_ || control_.Stopped();
@@ -626,15 +695,14 @@ bool LoopRounds::Searcher::Search(const RoundClusters& clusters, size_t index, P
     members_.assign(clusters.members.begin() + clusters.begins[index],
                     clusters.members.begin() + clusters.begins[index + 1]);
     joined_ = &joined;
+    found_ = &found;
     const size_t m = members_.size();
     flags_.assign(m, 0);
     asideList_.clear();
     usedCount_ = 0;
     RankStarts();
     for (int failures = 0;;) {
-        PlotShape* loop = FindLoop();
-        if (loop) {
-            loops.AddTail(loop);
+        if (FindLoop()) {
             ClearAside();
             failures = 0;
             continue;
@@ -798,6 +866,41 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
     out.complete = true;
 }
 
+// The loop of those strokes, joined in order; the strokes are deleted (a lone closed stroke
+// is the loop). A join that cannot be made throws std::bad_alloc: the search counted the
+// points, so only memory can be short.
+PlotShape* JoinLoop(CLoopFinder& finder, const JoinedStroke* strokes, size_t count)
+{
+    PlotShape* loop = strokes[0].shape;
+    if (count > 1) {
+        std::unique_ptr<PlotShape> joined = std::make_unique<PlotShape>();
+        *joined = *strokes[0].shape;
+        if (strokes[0].reversed) joined->Reverse();
+        int64_t more = 0;
+        for (size_t i = 1; i < count; ++i) more += strokes[i].shape->GetTolPtNum() - 1;
+        if (!joined->ReserveExactly(0, static_cast<int>(more))) throw std::bad_alloc();
+        for (size_t i = 1; i < count; ++i) {
+            const PlotShape& piece = *strokes[i].shape;
+            if (!(strokes[i].reversed ? joined->AddAtLastReversed(piece) : joined->AddAtLast(piece))) throw std::bad_alloc();
+        }
+        joined->CalArea();
+        for (size_t i = 0; i < count; ++i) delete strokes[i].shape;
+        loop = joined.release();
+    }
+    if (finder.LoopDirection(loop) == 1) loop->Reverse();
+    return loop;
+}
+
+void LoopRounds::JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops)
+{
+    std::vector<PlotShape*> joined(found.Count(), nullptr);
+    ForEachIndexRun(found.Count(), kMinLoopsPerJoinRun, threads_, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            joined[k] = JoinLoop(finder_, found.strokes.data() + found.begins[k], found.End(k) - found.begins[k]);
+    });
+    for (PlotShape* loop : joined) loops.AddTail(loop);
+}
+
 void LoopRounds::SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left)
 {
     searchStates_ = clusters.states;
@@ -816,7 +919,7 @@ void LoopRounds::SearchClusters(const RoundClusters& clusters, PlotShapeList& lo
     // its own; their loops, what they leave and what they join are put together in run order,
     // which is cluster order.
     struct RunResult {
-        PlotShapeList loops;
+        FoundLoops loops;
         std::vector<uint32_t> left, joined;
     };
     const size_t runs = stopped_ ? 0
@@ -842,11 +945,13 @@ void LoopRounds::SearchClusters(const RoundClusters& clusters, PlotShapeList& lo
     }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
     if (!finished) stopped_ = true;
     left.reserve(clusters.inBands.size());
+    FoundLoops found;
     for (RunResult& result : results) {
-        loops.Append(&result.loops);
+        found.Append(result.loops);
         left.insert(left.end(), result.left.begin(), result.left.end());
         joined_.insert(joined_.end(), result.joined.begin(), result.joined.end());
     }
+    JoinFoundLoops(found, loops);
     if (!stopped_) return;
     // Stopped: what was not reached (clusters not searched, or strokes not taken at all)
     // keeps its place after what was, in band order.
@@ -926,6 +1031,8 @@ void LoopRounds::Renumber()
     std::vector<StrokeFacts> facts(order_.size());
     std::vector<XSpan> spans(order_.size());
     std::vector<StrokeEnd> nextTo(2 * order_.size());
+    std::vector<PointBox> boxesWithout(2 * order_.size());
+    std::vector<int32_t> points(order_.size());
     std::vector<uint32_t> newId(facts_.size(), kJoined);
     ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
@@ -934,6 +1041,9 @@ void LoopRounds::Renumber()
             spans[i] = spans_[id];
             nextTo[2 * i] = nextTo_[2 * id];
             nextTo[2 * i + 1] = nextTo_[2 * id + 1];
+            boxesWithout[2 * i] = boxesWithout_[2 * id];
+            boxesWithout[2 * i + 1] = boxesWithout_[2 * id + 1];
+            points[i] = points_[id];
             newId[id] = static_cast<uint32_t>(i);
         }
     });
@@ -951,6 +1061,8 @@ void LoopRounds::Renumber()
     facts_ = std::move(facts);
     spans_ = std::move(spans);
     nextTo_ = std::move(nextTo);
+    boxesWithout_ = std::move(boxesWithout);
+    points_ = std::move(points);
     unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
     const bool ranked = !byStartAll_.empty();
     byStartAll_ = std::move(byStart);
