@@ -3,10 +3,12 @@
 #include "preprocess/loop_finder.h"
 
 #include "plotmodel/loop_scan_index.h"
+#include "plotmodel/shape_runs.h"
 #include "plotmodel/strip_rows.h"
 #include "preprocess/plot_loop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +17,8 @@ namespace {
 
 // A loop covering at least this share of all loops' bounds, and a rectangle, is the frame.
 constexpr double kFrameShare = 0.95;
+// The fewest inside tests a run on a worker thread takes.
+constexpr size_t kMinTestsPerRun = 32;
 // Plotter units per millimetre of the strip band.
 constexpr int64_t kUnitsPerMm = 40;
 
@@ -56,21 +60,37 @@ PlotShape* TakeOutermost(std::vector<BoxedLoop>& loops, std::vector<BoxedLoop>& 
     PlotShape* outer = loops[outerAt].shape;
     const CArea box = loops[outerAt].box;
     loops.erase(loops.begin() + static_cast<ptrdiff_t>(outerAt));
-    // The loops within its box; those of another box need the test.
-    const auto tests = std::count_if(loops.begin(), loops.end(), [&box](const BoxedLoop& l) {
-        return l.box.IsInBox(box) && !(l.box == box);
-    });
+    // The loops within its box are inside; those of another box than its own need the test.
+    std::vector<uint8_t> in(loops.size(), 0);
+    std::vector<size_t> tested;
+    for (size_t i = 0; i < loops.size(); ++i) {
+        const BoxedLoop& l = loops[i];
+        if (!l.box.IsInBox(box)) continue;
+        if (l.box == box)
+            in[i] = 1;
+        else
+            tested.push_back(i);
+    }
     std::optional<LoopScanIndex> scan;
     // The outer loop is filed by its segments when enough loops need the test; the walk over
     // its points gives the same crossings.
-    if (LoopScanIndex::PaysFor(outer->GetTolPtNum(), static_cast<size_t>(tests))) scan.emplace(*outer);
+    if (LoopScanIndex::PaysFor(outer->GetTolPtNum(), tested.size())) scan.emplace(*outer);
     auto inside = [&](const CFloatPoint& p) { return (scan ? outer->PtIsInLoop(p, *scan) : outer->PtIsInLoop(p)) != 0; };
+    // Many tests run side by side on the worker threads: they only read the outer loop and
+    // its index.
+    const auto test = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) in[tested[k]] = inside(TestPoint(*loops[tested[k]].shape)) ? 1 : 0;
+    };
+    if (tested.size() >= 2 * kMinTestsPerRun)
+        ForEachIndexRun(tested.size(), kMinTestsPerRun, ShapeWorkerThreads(0), test);
+    else
+        test(0, tested.size());
     size_t kept = 0;
-    for (const BoxedLoop& l : loops) {
-        if (l.box.IsInBox(box) && (l.box == box || inside(TestPoint(*l.shape))))
-            inner.push_back(l);
+    for (size_t i = 0; i < loops.size(); ++i) {
+        if (in[i])
+            inner.push_back(loops[i]);
         else
-            loops[kept++] = l;
+            loops[kept++] = loops[i];
     }
     loops.resize(kept);
     return outer;
