@@ -44,6 +44,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -1028,25 +1029,23 @@ void LoopRounds::Renumber()
 {
     aheadUsable_ = false;
     ends_.KeepStrokes(order_);
-    std::vector<StrokeFacts> facts(order_.size());
-    std::vector<XSpan> spans(order_.size());
-    std::vector<StrokeEnd> nextTo(2 * order_.size());
-    std::vector<PointBox> boxesWithout(2 * order_.size());
-    std::vector<int32_t> points(order_.size());
+    // Each array is gathered in the new order and replaces the old one before the next is
+    // gathered, so only one array is ever held twice.
+    const auto gather = [&](auto& array, size_t perStroke) {
+        std::remove_reference_t<decltype(array)> kept(perStroke * order_.size());
+        ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                for (size_t k = 0; k < perStroke; ++k) kept[perStroke * i + k] = array[perStroke * order_[i] + k];
+        });
+        array = std::move(kept);
+    };
     std::vector<uint32_t> newId(facts_.size(), kJoined);
-    ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            const uint32_t id = order_[i];
-            facts[i] = facts_[id];
-            spans[i] = spans_[id];
-            nextTo[2 * i] = nextTo_[2 * id];
-            nextTo[2 * i + 1] = nextTo_[2 * id + 1];
-            boxesWithout[2 * i] = boxesWithout_[2 * id];
-            boxesWithout[2 * i + 1] = boxesWithout_[2 * id + 1];
-            points[i] = points_[id];
-            newId[id] = static_cast<uint32_t>(i);
-        }
-    });
+    for (size_t i = 0; i < order_.size(); ++i) newId[order_[i]] = static_cast<uint32_t>(i);
+    gather(facts_, 1);
+    gather(spans_, 1);
+    gather(nextTo_, 2);
+    gather(boxesWithout_, 2);
+    gather(points_, 1);
     // The start order keeps its order by key, and its groups; among equal keys the places
     // decide.
     std::vector<uint32_t> byStart, groups;
@@ -1058,11 +1057,6 @@ void LoopRounds::Renumber()
         byStart.push_back(newId[id]);
         groups.push_back(startGroup_[i]);
     }
-    facts_ = std::move(facts);
-    spans_ = std::move(spans);
-    nextTo_ = std::move(nextTo);
-    boxesWithout_ = std::move(boxesWithout);
-    points_ = std::move(points);
     unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
     const bool ranked = !byStartAll_.empty();
     byStartAll_ = std::move(byStart);
