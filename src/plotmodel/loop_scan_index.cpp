@@ -8,11 +8,18 @@
 // it. So the walk over the candidates alone adds the same crossings.
 #include "plotmodel/loop_scan_index.h"
 
+#include "plotmodel/shape_runs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
+
+// Segments per chunk of filing, and the most chunks: a long polyline is filed on the worker
+// threads.
+constexpr size_t kMinSegmentsPerChunk = size_t{1} << 15;
+constexpr size_t kMaxChunks = 8;
 
 float SegmentMin(const float* p, int32_t k) { return std::min(p[2 * k - 2], p[2 * k]); }
 float SegmentMax(const float* p, int32_t k) { return std::max(p[2 * k - 2], p[2 * k]); }
@@ -48,22 +55,55 @@ LoopScanIndex::LoopScanIndex(const PlotShape& loop) : loop_(loop)
         line.width = finite && extent > 0 ? static_cast<float>(extent / static_cast<double>(buckets)) : 1.0f;
         if (!(line.width > 0)) line.width = 1.0f;
         line.perUnit = 1.0 / line.width;
-        std::vector<uint32_t> count(buckets + 1, 0);
-        std::vector<std::pair<uint32_t, uint32_t>> spans(static_cast<size_t>(line.n));
-        for (int32_t k = 1; k < line.n; ++k) {
-            auto& span = spans[static_cast<size_t>(k)];
-            span = {static_cast<uint32_t>(Bucket(line, SegmentMin(line.pts, k))),
-                    static_cast<uint32_t>(Bucket(line, SegmentMax(line.pts, k)))};
-            for (uint32_t b = span.first; b <= span.second; ++b) ++count[b + 1];
-        }
-        for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
-        line.bucketStart = count;
-        line.ends.resize(count.back());
-        for (int32_t k = 1; k < line.n; ++k)
-            for (uint32_t b = spans[static_cast<size_t>(k)].first; b <= spans[static_cast<size_t>(k)].second; ++b)
-                line.ends[count[b]++] = k;
+        File(line);
         polylines_.push_back(std::move(line));
     }
+}
+
+void LoopScanIndex::File(Polyline& line) const
+{
+    // The segments are filed in chunks of consecutive segments, side by side on the worker
+    // threads for a long polyline: each chunk counts its entries per bucket, then writes them
+    // after those of the chunks before it, so every bucket lists its segments ascending.
+    const size_t segments = line.n > 1 ? static_cast<size_t>(line.n) - 1 : 0;
+    const size_t chunks = std::clamp<size_t>(segments / kMinSegmentsPerChunk, 1, kMaxChunks);
+    const auto firstOf = [&](size_t chunk) { return static_cast<int32_t>(1 + segments * chunk / chunks); };
+    const auto inChunks = [&](const auto& work) {
+        if (chunks == 1) {
+            work(0);
+            return;
+        }
+        ForEachIndexRun(chunks, 1, ShapeWorkerThreads(0), [&](size_t from, size_t to) {
+            for (size_t c = from; c < to; ++c) work(c);
+        });
+    };
+    const size_t buckets = line.buckets;
+    std::vector<uint32_t> count(chunks * buckets, 0);
+    inChunks([&](size_t c) {
+        uint32_t* own = count.data() + c * buckets;
+        for (int32_t k = firstOf(c); k < firstOf(c + 1); ++k)
+            for (size_t b = Bucket(line, SegmentMin(line.pts, k)), last = Bucket(line, SegmentMax(line.pts, k)); b <= last; ++b)
+                ++own[b];
+    });
+    // Where each chunk's entries of a bucket begin: the buckets in turn, within one the chunks.
+    line.bucketStart.assign(buckets + 1, 0);
+    uint32_t at = 0;
+    for (size_t b = 0; b < buckets; ++b) {
+        line.bucketStart[b] = at;
+        for (size_t c = 0; c < chunks; ++c) {
+            const uint32_t entries = count[c * buckets + b];
+            count[c * buckets + b] = at;
+            at += entries;
+        }
+    }
+    line.bucketStart[buckets] = at;
+    line.ends.resize(at);
+    inChunks([&](size_t c) {
+        uint32_t* next = count.data() + c * buckets;
+        for (int32_t k = firstOf(c); k < firstOf(c + 1); ++k)
+            for (size_t b = Bucket(line, SegmentMin(line.pts, k)), last = Bucket(line, SegmentMax(line.pts, k)); b <= last; ++b)
+                line.ends[next[b]++] = k;
+    });
 }
 
 size_t LoopScanIndex::Bucket(const Polyline& pl, float x) const

@@ -47,6 +47,8 @@ private:
     // the point array appends them.
     void Crossings(const Polyline& pl, float x, CArray<float>& ys) const;
     size_t Bucket(const Polyline& pl, float x) const;
+    // Files the segments of line (its buckets set) into its buckets.
+    void File(Polyline& line) const;
 
     const PlotShape& loop_;
     std::vector<Polyline> polylines_;

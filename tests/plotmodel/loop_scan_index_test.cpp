@@ -12,7 +12,7 @@
 
 namespace {
 
-void ExpectSameCrossings(const std::vector<std::vector<float>>& polylines)
+void ExpectSameCrossings(const std::vector<std::vector<float>>& polylines, float xStep = 0.5f)
 {
     PlotShape s;
     for (const std::vector<float>& xy : polylines)
@@ -20,7 +20,7 @@ void ExpectSameCrossings(const std::vector<std::vector<float>>& polylines)
     s.CalArea();
     const LoopScanIndex index(s);
     const CArea& box = s.GetArea();
-    for (float x = static_cast<float>(box.xmin) - 2; x <= static_cast<float>(box.xmax) + 2; x += 0.5f) {
+    for (float x = static_cast<float>(box.xmin) - 2; x <= static_cast<float>(box.xmax) + 2; x += xStep) {
         // Sorted, and in the order of the walk.
         for (bool sorted : {true, false}) {
             CArray<float> walked, indexed;
@@ -61,6 +61,22 @@ TEST(LoopScanIndex, GivesTheWalksCrossingsOnEveryLine)
         SCOPED_TRACE(k);
         ExpectSameCrossings({xy});
     }
+}
+
+// A polyline long enough to be filed in several chunks on the worker threads lists its
+// segments as one chunk would: every line still gives the walk's crossings.
+TEST(LoopScanIndex, ALongPolylineFiledInChunksGivesTheWalksCrossings)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> step(-4, 4);
+    std::vector<float> xy{0, 0};
+    for (int i = 0; i < 150000; ++i) {
+        xy.push_back(xy[xy.size() - 2] + static_cast<float>(step(rng)));
+        xy.push_back(xy[xy.size() - 2] + static_cast<float>(step(rng)));
+    }
+    xy.push_back(0);
+    xy.push_back(0);
+    ExpectSameCrossings({xy}, 7.5f);
 }
 
 }  // namespace
