@@ -1040,7 +1040,9 @@ void LoopRounds::Renumber()
         array = std::move(kept);
     };
     std::vector<uint32_t> newId(facts_.size(), kJoined);
-    for (size_t i = 0; i < order_.size(); ++i) newId[order_[i]] = static_cast<uint32_t>(i);
+    ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) newId[order_[i]] = static_cast<uint32_t>(i);
+    });
     gather(facts_, 1);
     gather(spans_, 1);
     gather(nextTo_, 2);

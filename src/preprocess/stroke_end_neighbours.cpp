@@ -230,13 +230,25 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     const size_t newEnds = 2 * kept.size();
     const auto oldEnd = [&](size_t e) { return 2 * kept[e / 2] + static_cast<uint32_t>(e % 2); };
     std::vector<EndEntry> entries(newEnds);
-    // Counted first, so the new lists take just their room.
-    ForEachIndexRun(newEnds, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+    // Runs of the new ends on the worker threads: each counts its lists, so the new lists take
+    // just their room, then files them from where the runs before it end.
+    const size_t runs = std::clamp<size_t>(newEnds / kMinEndsPerRun, 1, static_cast<size_t>(RunsForThreads(threads_)));
+    const auto inRuns = [&](const auto& work) {
+        RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl&) {
+            const size_t r = static_cast<size_t>(run);
+            work(r, newEnds * r / runs, newEnds * (r + 1) / runs);
+        }, ShapeRunPoll{});
+    };
+    std::vector<uint32_t> runFirst(runs + 1, 0);
+    std::vector<uint8_t> runCrowded(runs, 0);
+    inRuns([&](size_t r, size_t from, size_t to) {
+        uint32_t overflow = 0;
         for (size_t e = from; e < to; ++e) {
             const EndEntry& old = entries_[oldEnd(e)];
             entries[e].at = old.at;
             if (old.crowded) {
                 entries[e].crowded = 1;
+                runCrowded[r] = 1;
                 continue;
             }
             uint8_t left = 0;
@@ -245,17 +257,18 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
                 return true;
             });
             entries[e].count = left;
+            overflow += Overflow(left);
         }
+        runFirst[r + 1] = overflow;
     });
-    uint32_t total = 0;
-    for (EndEntry& entry : entries) {
-        entry.first = total;
-        total += Overflow(entry.count);
-    }
-    auto near = std::make_unique_for_overwrite<uint32_t[]>(total);
+    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
+    auto near = std::make_unique_for_overwrite<uint32_t[]>(runFirst[runs]);
     // The list keeps its order by round; ends forgotten drop out of it.
-    ForEachIndexRun(newEnds, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+    inRuns([&](size_t r, size_t from, size_t to) {
+        uint32_t at = runFirst[r];
         for (size_t e = from; e < to; ++e) {
+            entries[e].first = at;
+            at += Overflow(entries[e].count);
             const EndEntry& old = entries_[oldEnd(e)];
             if (old.crowded) continue;
             uint32_t k = 0;
@@ -266,8 +279,7 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
             });
         }
     });
-    const bool anyCrowded =
-        std::any_of(entries.begin(), entries.end(), [](const EndEntry& entry) { return entry.crowded != 0; });
+    const bool anyCrowded = std::any_of(runCrowded.begin(), runCrowded.end(), [](uint8_t c) { return c != 0; });
     entries_ = std::move(entries);
     near_ = std::move(near);
     // The grid keeps the ends it filed; what they are now called follows them.
