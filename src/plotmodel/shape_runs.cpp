@@ -192,11 +192,20 @@ CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(P
 
 void ForEachIndexRun(size_t count, size_t minPerRun, int threads, const std::function<void(size_t from, size_t to)>& f)
 {
-    const size_t most = static_cast<size_t>(RunsForThreads(threads));
-    const int runs = static_cast<int>(std::clamp<size_t>(count / std::max<size_t>(minPerRun, 1), 1, most));
-    RunShapeRuns(runs, threads, [&](int run, ShapeRunControl&) {
-        const size_t from = count * static_cast<size_t>(run) / static_cast<size_t>(runs);
-        const size_t to = count * static_cast<size_t>(run + 1) / static_cast<size_t>(runs);
-        f(from, to);
+    ForEachNumberedRun(count, IndexRunCount(count, minPerRun, threads), threads,
+                       [&f](size_t, size_t from, size_t to) { f(from, to); });
+}
+
+size_t IndexRunCount(size_t count, size_t minPerRun, int threads)
+{
+    return std::clamp<size_t>(count / std::max<size_t>(minPerRun, 1), 1, static_cast<size_t>(RunsForThreads(threads)));
+}
+
+void ForEachNumberedRun(size_t count, size_t runs, int threads, const std::function<void(size_t run, size_t from, size_t to)>& f)
+{
+    runs = std::max<size_t>(runs, 1);
+    RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
+        const size_t r = static_cast<size_t>(run);
+        f(r, count * r / runs, count * (r + 1) / runs);
     }, ShapeRunPoll{});
 }

@@ -76,3 +76,10 @@ CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(P
 // about equally long and at least minPerRun long (one run when count is below twice that), on
 // threads threads.
 void ForEachIndexRun(size_t count, size_t minPerRun, int threads, const std::function<void(size_t from, size_t to)>& f);
+// The number of runs ForEachIndexRun cuts count indices into.
+size_t IndexRunCount(size_t count, size_t minPerRun, int threads);
+// Calls f(run, from, to) for the runs [from, to), numbered in order, that cut [0, count) into
+// `runs` about equally long runs, on threads threads: for work whose runs each note results of
+// their own (counts, then the places they fill from).
+void ForEachNumberedRun(size_t count, size_t runs, int threads,
+                        const std::function<void(size_t run, size_t from, size_t to)>& f);

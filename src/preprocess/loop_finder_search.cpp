@@ -727,13 +727,9 @@ void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<Str
     if (n == 0) return;
     // Runs of the order on the worker threads: each finds its extent, then bands and counts
     // its strokes, then files them at the places the counts before it leave.
-    const size_t runs = std::clamp<size_t>(n / kMinStrokesPerRun, 1, static_cast<size_t>(RunsForThreads(threads_)));
-    const auto first = [&](size_t run) { return n * run / runs; };
-    const auto inRuns = [&](const auto& work) {
-        RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl&) {
-            const size_t r = static_cast<size_t>(run);
-            work(r, first(r), first(r + 1));
-        }, ShapeRunPoll{});
+    const size_t runs = IndexRunCount(n, kMinStrokesPerRun, threads_);
+    const auto inRuns = [&](const std::function<void(size_t, size_t, size_t)>& work) {
+        ForEachNumberedRun(n, runs, threads_, work);
     };
     std::vector<std::pair<int64_t, int64_t>> extents(runs, {CArea::kInvalidMin, CArea::kInvalidMax});
     inRuns([&](size_t r, size_t from, size_t to) {
@@ -1050,15 +1046,27 @@ void LoopRounds::Renumber()
     gather(points_, 1);
     // The start order keeps its order by key, and its groups; among equal keys the places
     // decide.
-    std::vector<uint32_t> byStart, groups;
-    byStart.reserve(order_.size());
-    groups.reserve(order_.size());
-    for (size_t i = 0; i < byStartAll_.size(); ++i) {
-        const uint32_t id = byStartAll_[i];
-        if (newId[id] == kJoined) continue;
-        byStart.push_back(newId[id]);
-        groups.push_back(startGroup_[i]);
-    }
+    // Runs of it on the worker threads: each counts its kept strokes, then fills them in from
+    // where the runs before it end.
+    const size_t rankedBefore = byStartAll_.size();
+    const size_t runs = IndexRunCount(rankedBefore, kMinStrokesPerRun, threads_);
+    std::vector<size_t> runFirst(runs + 1, 0);
+    ForEachNumberedRun(rankedBefore, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        runFirst[r + 1] = static_cast<size_t>(std::count_if(byStartAll_.begin() + static_cast<ptrdiff_t>(from),
+                                                            byStartAll_.begin() + static_cast<ptrdiff_t>(to),
+                                                            [&](uint32_t id) { return newId[id] != kJoined; }));
+    });
+    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
+    std::vector<uint32_t> byStart(runFirst[runs]), groups(runFirst[runs]);
+    ForEachNumberedRun(rankedBefore, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        size_t at = runFirst[r];
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t id = byStartAll_[i];
+            if (newId[id] == kJoined) continue;
+            byStart[at] = newId[id];
+            groups[at++] = startGroup_[i];
+        }
+    });
     unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
     const bool ranked = !byStartAll_.empty();
     byStartAll_ = std::move(byStart);

@@ -232,12 +232,9 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     std::vector<EndEntry> entries(newEnds);
     // Runs of the new ends on the worker threads: each counts its lists, so the new lists take
     // just their room, then files them from where the runs before it end.
-    const size_t runs = std::clamp<size_t>(newEnds / kMinEndsPerRun, 1, static_cast<size_t>(RunsForThreads(threads_)));
-    const auto inRuns = [&](const auto& work) {
-        RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl&) {
-            const size_t r = static_cast<size_t>(run);
-            work(r, newEnds * r / runs, newEnds * (r + 1) / runs);
-        }, ShapeRunPoll{});
+    const size_t runs = IndexRunCount(newEnds, kMinEndsPerRun, threads_);
+    const auto inRuns = [&](const std::function<void(size_t, size_t, size_t)>& work) {
+        ForEachNumberedRun(newEnds, runs, threads_, work);
     };
     std::vector<uint32_t> runFirst(runs + 1, 0);
     std::vector<uint8_t> runCrowded(runs, 0);
