@@ -20,6 +20,7 @@
 #include "preprocess/plot_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <future>
@@ -322,9 +323,9 @@ void AppendJetTravelPath(const PlotShapeCutList& A, PlotShapeList& B, const Prep
 }
 
 // Half-cut dashes, the direction line, the knife compensation and the X stretch of K; false
-// when cancelled.
+// when cancelled. keptWhole tells whether K holds a shape kept whole.
 bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMachineValues& m, double yOffset,
-                     int threads, const PreparationProgress& progress)
+                     int threads, const PreparationProgress& progress, bool& keptWhole)
 {
     K.DashHalfCutShape(DashStyle{static_cast<float>(m.halfCutGapMm * kUnitsPerMm),
                                  static_cast<float>(m.halfCutDashMm * kUnitsPerMm), kHalfCutCornerTolerance,
@@ -345,7 +346,12 @@ bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMac
                               LoopPoll(progress, K.Count(), 85, 95)))
         return false;
     const float stretch = m.xStretch;
-    ForEachShapeInRuns(K, threads, [stretch](PlotShape& s) { s.Stretchx(stretch); });
+    std::atomic<bool> kept{false};
+    ForEachShapeInRuns(K, threads, [stretch, &kept](PlotShape& s) {
+        s.Stretchx(stretch);
+        if (s.GetMauIndex() == kKeptWholeMau) kept.store(true, std::memory_order_relaxed);
+    });
+    keptWhole = kept.load();
     return true;
 }
 
@@ -629,7 +635,9 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     B.SetCutShapeCount(K.Count());
     if (A.Count() > 0) AppendJetTravelPath(A, B, m, range, k, yOffset);
     if (!ContinuePreparation(progress, 85)) return cancelled();
-    if (K.Count() > 0 && !FinishKnifeWork(K, pageBounds, m, yOffset, threads, progress)) return cancelled();
+    // Shapes kept whole can only come from the knife work.
+    bool keptWhole = false;
+    if (K.Count() > 0 && !FinishKnifeWork(K, pageBounds, m, yOffset, threads, progress, keptWhole)) return cancelled();
     if (!ContinuePreparation(progress, 95)) return cancelled();
     B.Append(&K);
 
@@ -640,9 +648,11 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
         B.AddTail(TwoPointLine(X, mid, X, static_cast<float>(-yOffset), kKnifeMau));
         B.AddTail(TwoPointLine(X, mid, X, static_cast<float>(H - yOffset), kKnifeMau));
     }
-    PlotShapeList kept;
-    MoveShapesIf(B, kept, [](const PlotShape& s) { return s.GetMauIndex() == kKeptWholeMau; });
-    if (m.keepMau8) B.Append(&kept);
+    if (keptWhole) {
+        PlotShapeList kept;
+        MoveShapesIf(B, kept, [](const PlotShape& s) { return s.GetMauIndex() == kKeptWholeMau; });
+        if (m.keepMau8) B.Append(&kept);
+    }
 
     // The offsets, the scale to machine steps and the mirror, shape by shape, each shape's
     // bounds recomputed last: as the list's Move, Scale, MirrorByX and CalArea(1) in turn.

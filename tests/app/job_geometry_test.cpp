@@ -128,6 +128,32 @@ TEST_F(Prepare, WorkOfOneToolGetsOnlyWhatThatToolNeeds)
     EXPECT_EQ(b.GetCutShapeCount(), 0);
 }
 
+// A shape kept whole goes to the end of the motion list, before the origin, when the machine
+// keeps such shapes, and is left out when it does not.
+TEST_F(Prepare, ShapesKeptWholeGoLastOrAreLeftOut)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "left out");
+        PrepareMachineValues m = JetMachine();
+        m.edgeLines = false;
+        m.keepMau8 = keep;
+        PlotShapeCutList a, b;
+        PlotShapeList page;
+        page.AddTail(Polyline({0, 0, 20000, 0}, kKeptWholeMau));
+        page.AddTail(Polyline({0, 0, 4000, 0, 4000, 4000, 0, 4000, 0, 0}, 3));
+        int32_t clip = 0;
+        ASSERT_EQ(PrepareJobGeometry(a, b, page, m, 0, limits, range, clip, jet), 1);
+        const auto shapes = Shapes(b);
+        ASSERT_GE(shapes.size(), 2u);
+        const auto kept = WithMau(b, kKeptWholeMau, kKeptWholeMau);
+        ASSERT_EQ(kept.size(), keep ? 1u : 0u);
+        if (keep) {
+            EXPECT_EQ(shapes[shapes.size() - 2], kept[0]);
+        }
+        EXPECT_FALSE(WithMau(b, kKnifeMau, kKnifeMau).empty());
+    }
+}
+
 TEST_F(Prepare, TheRequestValueSetsTheYOffset)
 {
     struct Case {
