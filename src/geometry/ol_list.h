@@ -2,9 +2,9 @@
 //
 // An element carries its own links and the ring it is in, so membership is one field test and
 // moving elements between lists never copies them. A ring (OL_Ring, the sentinel of the
-// circle) knows the list that holds it now: appending a list to a smaller one hands the larger
-// ring to the smaller list's owner instead of renaming every element, so an append renames
-// only the elements of the smaller side. A list owns its elements: clearing or destroying it
+// circle) knows the list that holds it now: appending a longer list to a shorter one hands
+// the longer list's ring to the shorter list instead of renaming every element, so an append
+// renames only the elements of the shorter side. A list owns its elements: clearing or destroying it
 // deletes them. Neither class is copyable.
 #pragma once
 

@@ -20,11 +20,11 @@
 // calling thread, all of them before it searches any (its searches change nothing the taking
 // reads). The clusters share no stroke, so runs of consecutive clusters are searched on the
 // worker threads side by side, and their loops and what they leave are put together in
-// cluster order. A search only decides its loops (the bounds of a loop and its points are
-// known from its strokes'); the loops are joined from their strokes on the worker threads
-// once the round's search ended. While a round searches, the next round's clusters are taken ahead on a
-// thread of its own from the strokes in the order this round leaves them should it join none;
-// they are used only when it joined none.
+// cluster order. A search only decides its loops (a loop's bounds and point count are known
+// from its strokes'); the loops are joined from their strokes on the worker threads once the
+// round's search has ended. While a round searches, the next round's clusters are taken ahead
+// on a thread of its own from the strokes in the order this round leaves them should it join
+// none; they are used only when it joined none.
 //
 // Band arithmetic is 64-bit so coordinates near the ends of the 32-bit range stay ordered.
 // The depth-first search keeps its own stack, so a chain of any length fits.
