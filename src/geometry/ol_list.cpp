@@ -162,6 +162,7 @@ void OL_List::AppendAll(OL_List* const* lists, size_t count, const ForEachIndex&
         if (from == count) return;
         Splice(lists[from++]);
     }
+    if (from == count) return;
     forEach(count - from, [&](size_t k) {
         if (joins(from + k)) Rename(lists[from + k]->sentinel_, sentinel_);
     });

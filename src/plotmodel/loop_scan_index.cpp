@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -66,22 +67,16 @@ void LoopScanIndex::File(Polyline& line) const
     // threads for a long polyline: each chunk counts its entries per bucket, then writes them
     // after those of the chunks before it, so every bucket lists its segments ascending.
     const size_t segments = line.n > 1 ? static_cast<size_t>(line.n) - 1 : 0;
+    // Segment k (from 1) ends at point k: chunk c covers the segments after its [from, to).
     const size_t chunks = std::clamp<size_t>(segments / kMinSegmentsPerChunk, 1, kMaxChunks);
-    const auto firstOf = [&](size_t chunk) { return static_cast<int32_t>(1 + segments * chunk / chunks); };
-    const auto inChunks = [&](const auto& work) {
-        if (chunks == 1) {
-            work(0);
-            return;
-        }
-        ForEachIndexRun(chunks, 1, ShapeWorkerThreads(0), [&](size_t from, size_t to) {
-            for (size_t c = from; c < to; ++c) work(c);
-        });
+    const auto inChunks = [&](const std::function<void(size_t, size_t, size_t)>& work) {
+        ForEachNumberedRun(segments, chunks, ShapeWorkerThreads(0), work);
     };
     const size_t buckets = line.buckets;
     std::vector<uint32_t> count(chunks * buckets, 0);
-    inChunks([&](size_t c) {
+    inChunks([&](size_t c, size_t from, size_t to) {
         uint32_t* own = count.data() + c * buckets;
-        for (int32_t k = firstOf(c); k < firstOf(c + 1); ++k)
+        for (int32_t k = static_cast<int32_t>(from) + 1; k <= static_cast<int32_t>(to); ++k)
             for (size_t b = Bucket(line, SegmentMin(line.pts, k)), last = Bucket(line, SegmentMax(line.pts, k)); b <= last; ++b)
                 ++own[b];
     });
@@ -98,9 +93,9 @@ void LoopScanIndex::File(Polyline& line) const
     }
     line.bucketStart[buckets] = at;
     line.ends.resize(at);
-    inChunks([&](size_t c) {
+    inChunks([&](size_t c, size_t from, size_t to) {
         uint32_t* next = count.data() + c * buckets;
-        for (int32_t k = firstOf(c); k < firstOf(c + 1); ++k)
+        for (int32_t k = static_cast<int32_t>(from) + 1; k <= static_cast<int32_t>(to); ++k)
             for (size_t b = Bucket(line, SegmentMin(line.pts, k)), last = Bucket(line, SegmentMax(line.pts, k)); b <= last; ++b)
                 line.ends[next[b]++] = k;
     });

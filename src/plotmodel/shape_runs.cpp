@@ -71,8 +71,7 @@ void JoinRuns(std::vector<std::unique_ptr<PlotShapeList>>& runs, PlotShapeList& 
     // Long runs have their shapes renamed into the list on the worker threads.
     const int threads = shapes >= kMinShapesToJoinOnWorkers ? ShapeWorkerThreads(0) : 1;
     list.AppendAll(lists.data(), lists.size(), [threads](size_t count, const std::function<void(size_t)>& work) {
-        RunShapeRuns(static_cast<int>(count), threads, [&work](int run, ShapeRunControl&) { work(static_cast<size_t>(run)); },
-                     ShapeRunPoll{});
+        ForEachNumberedRun(count, count, threads, [&work](size_t run, size_t, size_t) { work(run); });
     });
 }
 
@@ -154,14 +153,12 @@ void CopyShapesInRuns(const std::vector<PlotShape*>& shapes, PlotShapeList& to, 
                       const std::function<PlotShape*(PlotShape&)>& copy)
 {
     if (shapes.empty()) return;
-    const size_t runs = std::clamp<size_t>(shapes.size() / kMinShapesPerRun, 1, static_cast<size_t>(RunsForThreads(threads)));
+    const size_t runs = IndexRunCount(shapes.size(), kMinShapesPerRun, threads);
     std::vector<std::unique_ptr<PlotShapeList>> copies(runs);
-    RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
-        const size_t r = static_cast<size_t>(run);
+    ForEachNumberedRun(shapes.size(), runs, threads, [&](size_t r, size_t from, size_t end) {
         copies[r] = std::make_unique<PlotShapeList>();
-        for (size_t i = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; i < end; ++i)
-            copies[r]->AddTail(copy(*shapes[i]));
-    }, ShapeRunPoll{});
+        for (size_t i = from; i < end; ++i) copies[r]->AddTail(copy(*shapes[i]));
+    });
     JoinRuns(copies, to);
 }
 
@@ -171,18 +168,17 @@ CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(P
     if (shapes.empty()) return list.CalArea(0);
     // Each run merges the bounds of its shapes as it works them out, so no pass over the list
     // follows; bounds merge the same in any order.
-    const size_t runs = std::clamp<size_t>(shapes.size() / kMinShapesPerRun, 1, static_cast<size_t>(RunsForThreads(threads)));
+    const size_t runs = IndexRunCount(shapes.size(), kMinShapesPerRun, threads);
     std::vector<CArea> bounds(runs);
-    RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
-        const size_t r = static_cast<size_t>(run);
+    ForEachNumberedRun(shapes.size(), runs, threads, [&](size_t r, size_t from, size_t end) {
         CArea merged;
         merged.MakeInvalid();
-        for (size_t k = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; k < end; ++k) {
+        for (size_t k = from; k < end; ++k) {
             if (before) before(*shapes[k]);
             merged.Merge(shapes[k]->CalArea());
         }
         bounds[r] = merged;
-    }, ShapeRunPoll{});
+    });
     CArea all;
     all.MakeInvalid();
     for (const CArea& b : bounds) all.Merge(b);

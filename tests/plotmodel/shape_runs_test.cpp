@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -141,6 +142,54 @@ TEST(CalAreaInRuns, GivesTheBoundsOfOnePassOverTheList)
     EXPECT_EQ(got, CArea(want.xmin + 10, want.ymin - 5, want.xmax + 10, want.ymax - 5));
     PlotShapeList empty;
     EXPECT_EQ(CalAreaInRuns(empty, 8), CArea());
+}
+
+// JoinRuns puts the runs' shapes after what the list holds, in run order, whether the runs are
+// few and short (joined here) or long (renamed on the workers), and whatever runs are empty.
+TEST(JoinRuns, JoinsTheRunsInOrderAfterTheList)
+{
+    struct Case {
+        const char* name;
+        int before;
+        std::vector<int> runSizes;
+    };
+    const Case cases[] = {
+        {"one run into an empty list", 0, {5}},
+        {"empty runs around one", 0, {0, 7, 0}},
+        {"short runs behind shapes", 3, {2, 0, 4}},
+        {"long runs into an empty list", 0, {20000, 0, 15000, 1}},
+        {"long runs behind shapes", 2, {1, 30000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotShapeList list;
+        int next = 0;
+        const auto shape = [&next] {
+            auto* s = new PlotShape;
+            s->AddPoint(static_cast<float>(next++), 0.0f, 1);
+            return s;
+        };
+        for (int i = 0; i < c.before; ++i) list.AddTail(shape());
+        std::vector<std::unique_ptr<PlotShapeList>> runs;
+        for (int size : c.runSizes) {
+            runs.push_back(std::make_unique<PlotShapeList>());
+            for (int i = 0; i < size; ++i) runs.back()->AddTail(shape());
+        }
+        runs.push_back(nullptr);
+        JoinRuns(runs, list);
+        ASSERT_EQ(list.Count(), next);
+        int want = 0;
+        for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) {
+            ASSERT_EQ(s->Start().x, static_cast<float>(want));
+            ++want;
+            ASSERT_EQ(s->GetStoredIn(), &list);
+        }
+        for (const auto& run : runs) {
+            if (run) {
+                EXPECT_EQ(run->Count(), 0);
+            }
+        }
+    }
 }
 
 }  // namespace
