@@ -455,6 +455,10 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
     ends.clear();
     const std::vector<StrokeState>& states = rounds_.SearchStates();
     rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
+        // The search goes on from the far end of one of these strokes, and orders them by the
+        // vertex next to the end met: both are asked for now, beside the stroke's state.
+        rounds_.ends_.Prefetch(other);
+        __builtin_prefetch(&rounds_.nextTo_[other]);
         const StrokeState& at = states[other / 2];
         if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
     });
@@ -840,6 +844,8 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
             freeEnds.pop_back();
             near.clear();
             ends_.ForEachWithin(q, round, [&](uint32_t other) {
+                // The flood goes on from the far end of a stroke it takes (in the same record).
+                ends_.Prefetch(other);
                 // Joined strokes are stamped kJoined: never taken again.
                 if (state[other / 2].stamp < stamp) near.push_back(other);
             });

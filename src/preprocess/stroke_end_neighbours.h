@@ -46,6 +46,9 @@ public:
     StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads);
 
     const StrokeEnd& End(uint32_t e) const { return entries_[e].at; }
+    // Asks for end e's record (its point and list) ahead of its use: a walk from end to end
+    // then waits for one memory read per step instead of two.
+    void Prefetch(uint32_t e) const { __builtin_prefetch(&entries_[e]); }
     // Keeps the strokes kept[0], kept[1], ... as strokes 0, 1, ... (their ends with them) and
     // forgets the others: their ends are within nothing any more.
     void KeepStrokes(const std::vector<uint32_t>& kept);
