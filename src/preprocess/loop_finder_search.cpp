@@ -32,6 +32,7 @@
 
 #include "geometry/int_truncation.h"
 #include "plotmodel/shape_runs.h"
+#include "plotmodel/sort_in_runs.h"
 #include "preprocess/stroke_end_neighbours.h"
 #include "preprocess/stroke_ends.h"
 
@@ -74,6 +75,8 @@ constexpr uint32_t kStepsPerProceed = 1u << 14;
 constexpr size_t kMinStrokesPerRun = size_t{1} << 13;
 // The fewest loops a run of joins on a worker thread takes.
 constexpr size_t kMinLoopsPerJoinRun = 16;
+// The fewest strokes of one loop a run of its join on a worker thread takes.
+constexpr size_t kMinStrokesPerJoinRun = 2048;
 // The most points a joined loop may have: one shape holds at most INT32_MAX / 2 points, and
 // grows by PlotShape::kPtGrowth at a time.
 constexpr int64_t kMostJoinedPoints = INT32_MAX / 2 - PlotShape::kPtGrowth;
@@ -188,13 +191,25 @@ private:
     void NumberRanks();
     bool Proceed();
 
-    // What a flood notes of a stroke, by id, in one record: the flood and the search read
-    // these together for every neighbour they meet.
-    struct StrokeState {
+    // What a flood notes of the strokes, by id, in two arrays: what the flood reads of every
+    // neighbour it meets, and what the search reads of every neighbour it meets. Apart, each
+    // reads half the memory, so more of what it reads stays near at hand.
+    struct FloodMark {
         uint32_t stamp = 0;         // the number of the flood that took it, or kJoined
         uint32_t placeInBands = 0;  // its place in that flood's band order
-        uint32_t cluster = 0;       // its last cluster's number
-        uint32_t place = 0;         // and its place there
+    };
+    struct ClusterPlace {
+        uint32_t cluster = 0;  // its last cluster's number
+        uint32_t place = 0;    // and its place there
+    };
+    struct StrokeStates {
+        std::vector<FloodMark> flood;
+        std::vector<ClusterPlace> in;
+        void Reset(size_t strokes)
+        {
+            flood.assign(strokes, FloodMark{});
+            in.assign(strokes, ClusterPlace{});
+        }
     };
     // The clusters of a round, taken before any is searched (a round's searches change
     // nothing its floods read: a stroke joined was taken by its cluster already).
@@ -215,7 +230,7 @@ private:
     void TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn);
     // Puts the strokes in order into their bands, list order within a band, and notes each
     // stroke's place there in state: on the worker threads when the bands are few.
-    void BandStrokes(const std::vector<uint32_t>& order, std::vector<StrokeState>& state, std::vector<uint32_t>& inBands);
+    void BandStrokes(const std::vector<uint32_t>& order, std::vector<FloodMark>& marks, std::vector<uint32_t>& inBands);
     // Searches the clusters, runs of them side by side on the worker threads; loops go to
     // loops in cluster order, the strokes not joined to left in cluster order (when stopped,
     // what was not reached follows in band order).
@@ -224,7 +239,7 @@ private:
     // loops shared out on the worker threads; they go to loops in order, their strokes are
     // deleted.
     void JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops);
-    std::vector<StrokeState>& SearchStates() { return states_[searchStates_]; }
+    StrokeStates& SearchStates() { return states_[searchStates_]; }
 
     // The stamp of a stroke joined into a loop.
     static constexpr uint32_t kJoined = 0xFFFFFFFFu;
@@ -261,7 +276,7 @@ private:
     bool stopped_ = false;
     // Two records per stroke: the search of a round reads one while the next round's
     // clusters are taken ahead into the other. Both know every stroke joined so far.
-    std::vector<StrokeState> states_[2];
+    StrokeStates states_[2];
     int searchStates_ = 0;
     // Numbers the floods have given so far (stamps and clusters), never given again.
     uint32_t floodNumber_ = 0;
@@ -332,7 +347,7 @@ private:
     void SetUsed(uint32_t k)
     {
         flags_[k] |= kUsed;
-        rounds_.SearchStates()[Id(k)].stamp = kJoined;
+        rounds_.SearchStates().flood[Id(k)].stamp = kJoined;
         joined_->push_back(Id(k));
         ++usedCount_;
     }
@@ -434,7 +449,7 @@ LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<
     order_.resize(n);
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
     unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
-    for (auto& states : states_) states.assign(n, StrokeState{});
+    for (auto& states : states_) states.Reset(n);
 }
 
 bool LoopRounds::Proceed()
@@ -453,13 +468,13 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
     out.clear();
     std::vector<uint32_t>& ends = touchingEnds_;
     ends.clear();
-    const std::vector<StrokeState>& states = rounds_.SearchStates();
+    const std::vector<ClusterPlace>& in = rounds_.SearchStates().in;
     rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
         // The search goes on from the far end of one of these strokes, and orders them by the
         // vertex next to the end met: both are asked for now, beside the stroke's state.
         rounds_.ends_.Prefetch(other);
         __builtin_prefetch(&rounds_.nextTo_[other]);
-        const StrokeState& at = states[other / 2];
+        const ClusterPlace& at = in[other / 2];
         if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
     });
     std::sort(ends.begin(), ends.end());
@@ -493,7 +508,8 @@ void LoopRounds::Searcher::Candidates(uint32_t end, const Link* arrivingBy, std:
 }
 
 // Orders all strokes by StartsBefore, ties by index, sorted with their keys at hand (as a
-// stable sort of the indices would), once; the unranked ones are left out.
+// stable sort of the indices would) on the worker threads, once; the unranked ones are left
+// out.
 void LoopRounds::RankAll()
 {
     struct Keyed {
@@ -504,16 +520,19 @@ void LoopRounds::RankAll()
     keyed.reserve(facts_.size());
     for (uint32_t i = 0; i < facts_.size(); ++i)
         if (!Unranked(facts_[i])) keyed.push_back({facts_[i].minX, facts_[i].steepness, i});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    SortInRuns(keyed, [](const Keyed& a, const Keyed& b) {
         if (a.minX != b.minX) return a.minX < b.minX;
         if (a.steepness != b.steepness) return a.steepness > b.steepness;
         return a.id < b.id;
-    });
+    }, threads_, kMinStrokesPerRun);
     byStartAll_.reserve(keyed.size());
     startGroup_.reserve(keyed.size());
     uint32_t group = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && StartsBefore(facts_[keyed[i - 1].id], facts_[keyed[i].id])) ++group;
+        // The keys at hand, not the facts they were read from: read in order.
+        if (i > 0 && StartsBefore({nullptr, keyed[i - 1].minX, keyed[i - 1].steepness},
+                                  {nullptr, keyed[i].minX, keyed[i].steepness}))
+            ++group;
         byStartAll_.push_back(keyed[i].id);
         startGroup_.push_back(group);
     }
@@ -721,7 +740,7 @@ bool LoopRounds::Searcher::Search(const RoundClusters& clusters, size_t index, F
     return true;
 }
 
-void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<StrokeState>& state,
+void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<FloodMark>& marks,
                              std::vector<uint32_t>& inBands)
 {
     // Bands: a stroke goes to band (xmin − list xmin) / 8000, one lower when its xmin lies on
@@ -764,7 +783,7 @@ void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<Str
         for (uint32_t i = 0; i < n; ++i) places[i] = i;
         std::stable_sort(places.begin(), places.end(), [&](uint32_t a, uint32_t b) { return bands[a] < bands[b]; });
         for (size_t i = 0; i < n; ++i) inBands[i] = order[places[i]];
-        for (uint32_t i = 0; i < n; ++i) state[inBands[i]].placeInBands = i;
+        for (uint32_t i = 0; i < n; ++i) marks[inBands[i]].placeInBands = i;
         return;
     }
     // Counted into place: each run's count of each band, then where each run's strokes of a
@@ -791,7 +810,7 @@ void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<Str
         for (size_t i = from; i < to; ++i) {
             const size_t place = next[bandOfPlace[i]]++;
             inBands[place] = order[i];
-            state[order[i]].placeInBands = static_cast<uint32_t>(place);
+            marks[order[i]].placeInBands = static_cast<uint32_t>(place);
         }
     });
 }
@@ -799,7 +818,8 @@ void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<Str
 template <class GoOn>
 void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn)
 {
-    std::vector<StrokeState>& state = states_[states];
+    std::vector<FloodMark>& marks = states_[states].flood;
+    std::vector<ClusterPlace>& in = states_[states].in;
     const size_t n = order.size();
     out.round = round;
     out.states = states;
@@ -809,14 +829,14 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
     out.begins.clear();
     out.complete = false;
 
-    BandStrokes(order, state, out.inBands);
+    BandStrokes(order, marks, out.inBands);
     const std::vector<uint32_t>& inBands = out.inBands;
 
     std::vector<uint32_t>& members = out.members;
     std::vector<uint32_t> freeEnds, near;
     // Taken by a cluster of this flood, or joined into a loop.
     const uint32_t stamp = out.stamp;
-    const auto taken = [&](uint32_t id) { return state[id].stamp >= stamp; };
+    const auto taken = [&](uint32_t id) { return marks[id].stamp >= stamp; };
     for (size_t current = 0;;) {
         // The first stroke of the leftmost band not yet taken, and every stroke connected to
         // it end to end.
@@ -826,10 +846,8 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
         const size_t begin = members.size();
         out.begins.push_back(static_cast<uint32_t>(begin));
         const auto take = [&](uint32_t id) {
-            StrokeState& at = state[id];
-            at.stamp = stamp;
-            at.cluster = cluster;
-            at.place = static_cast<uint32_t>(members.size() - begin);
+            marks[id].stamp = stamp;
+            in[id] = {cluster, static_cast<uint32_t>(members.size() - begin)};
             members.push_back(id);
         };
         const uint32_t first = inBands[current];
@@ -847,12 +865,12 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
                 // The flood goes on from the far end of a stroke it takes (in the same record).
                 ends_.Prefetch(other);
                 // Joined strokes are stamped kJoined: never taken again.
-                if (state[other / 2].stamp < stamp) near.push_back(other);
+                if (marks[other / 2].stamp < stamp) near.push_back(other);
             });
             // The ends met, in band order of their strokes as a scan of the bands would meet
             // them, a stroke's two side by side. They are exactly the ends within tol of q.
-            std::sort(near.begin(), near.end(), [&state](uint32_t a, uint32_t b) {
-                const uint32_t placeA = state[a / 2].placeInBands, placeB = state[b / 2].placeInBands;
+            std::sort(near.begin(), near.end(), [&marks](uint32_t a, uint32_t b) {
+                const uint32_t placeA = marks[a / 2].placeInBands, placeB = marks[b / 2].placeInBands;
                 return placeA < placeB || (placeA == placeB && a < b);
             });
             for (size_t i = 0; i < near.size();) {
@@ -869,25 +887,49 @@ void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, 
     out.complete = true;
 }
 
-// The loop of those strokes, joined in order; the strokes are deleted (a lone closed stroke
-// is the loop). A join that cannot be made throws std::bad_alloc: the search counted the
-// points, so only memory can be short.
-PlotShape* JoinLoop(CLoopFinder& finder, const JoinedStroke* strokes, size_t count)
+// Those strokes joined in order into a new shape, the first a copy of its stroke (reversed
+// when so joined), each after it added without the point it is joined by. A join that cannot
+// be made throws std::bad_alloc: the search counted the points, so only memory can be short.
+std::unique_ptr<PlotShape> JoinedCopy(const JoinedStroke* strokes, size_t count)
+{
+    auto joined = std::make_unique<PlotShape>();
+    *joined = *strokes[0].shape;
+    if (strokes[0].reversed) joined->Reverse();
+    int64_t more = 0;
+    for (size_t i = 1; i < count; ++i) more += strokes[i].shape->GetTolPtNum() - 1;
+    if (!joined->ReserveExactly(0, static_cast<int>(more))) throw std::bad_alloc();
+    for (size_t i = 1; i < count; ++i) {
+        const PlotShape& piece = *strokes[i].shape;
+        if (!(strokes[i].reversed ? joined->AddAtLastReversed(piece) : joined->AddAtLast(piece))) throw std::bad_alloc();
+    }
+    return joined;
+}
+
+// The loop of those strokes, joined in order and oriented; the strokes are deleted (a lone
+// closed stroke is the loop). A loop of many strokes is joined on threads worker threads:
+// runs of its strokes are joined side by side, then the runs' shapes in order, which gives
+// the same points, since a join drops the first point of what it adds.
+PlotShape* JoinLoop(CLoopFinder& finder, const JoinedStroke* strokes, size_t count, int threads)
 {
     PlotShape* loop = strokes[0].shape;
     if (count > 1) {
-        std::unique_ptr<PlotShape> joined = std::make_unique<PlotShape>();
-        *joined = *strokes[0].shape;
-        if (strokes[0].reversed) joined->Reverse();
-        int64_t more = 0;
-        for (size_t i = 1; i < count; ++i) more += strokes[i].shape->GetTolPtNum() - 1;
-        if (!joined->ReserveExactly(0, static_cast<int>(more))) throw std::bad_alloc();
-        for (size_t i = 1; i < count; ++i) {
-            const PlotShape& piece = *strokes[i].shape;
-            if (!(strokes[i].reversed ? joined->AddAtLastReversed(piece) : joined->AddAtLast(piece))) throw std::bad_alloc();
+        std::unique_ptr<PlotShape> joined;
+        const size_t runs = IndexRunCount(count, kMinStrokesPerJoinRun, threads);
+        if (runs == 1) {
+            joined = JoinedCopy(strokes, count);
+        } else {
+            std::vector<JoinedStroke> parts(runs);
+            std::vector<std::unique_ptr<PlotShape>> owned(runs);
+            ForEachNumberedRun(count, runs, threads, [&](size_t r, size_t from, size_t to) {
+                owned[r] = JoinedCopy(strokes + from, to - from);
+                parts[r] = {owned[r].get(), false};
+            });
+            joined = JoinedCopy(parts.data(), runs);
         }
         joined->CalArea();
-        for (size_t i = 0; i < count; ++i) delete strokes[i].shape;
+        ForEachIndexRun(count, kMinStrokesPerJoinRun, threads, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) delete strokes[i].shape;
+        });
         loop = joined.release();
     }
     if (finder.LoopDirection(loop) == 1) loop->Reverse();
@@ -897,10 +939,17 @@ PlotShape* JoinLoop(CLoopFinder& finder, const JoinedStroke* strokes, size_t cou
 void LoopRounds::JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops)
 {
     std::vector<PlotShape*> joined(found.Count(), nullptr);
+    const auto strokes = [&](size_t k) { return found.strokes.data() + found.begins[k]; };
+    const auto count = [&](size_t k) { return found.End(k) - found.begins[k]; };
+    // A loop of many strokes is joined on all the worker threads, after the others, which are
+    // shared out among them.
+    const auto onAllThreads = [&](size_t k) { return IndexRunCount(count(k), kMinStrokesPerJoinRun, threads_) > 1; };
     ForEachIndexRun(found.Count(), kMinLoopsPerJoinRun, threads_, [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k)
-            joined[k] = JoinLoop(finder_, found.strokes.data() + found.begins[k], found.End(k) - found.begins[k]);
+            if (!onAllThreads(k)) joined[k] = JoinLoop(finder_, strokes(k), count(k), 1);
     });
+    for (size_t k = 0; k < found.Count(); ++k)
+        if (onAllThreads(k)) joined[k] = JoinLoop(finder_, strokes(k), count(k), threads_);
     for (PlotShape* loop : joined) loops.AddTail(loop);
 }
 
@@ -958,10 +1007,10 @@ void LoopRounds::SearchClusters(const RoundClusters& clusters, PlotShapeList& lo
     if (!stopped_) return;
     // Stopped: what was not reached (clusters not searched, or strokes not taken at all)
     // keeps its place after what was, in band order.
-    const std::vector<StrokeState>& state = SearchStates();
+    const StrokeStates& states = SearchStates();
     for (uint32_t id : clusters.inBands) {
-        const StrokeState& at = state[id];
-        if (at.stamp < clusters.stamp || (at.stamp == clusters.stamp && !reached[at.cluster - clusters.firstCluster]))
+        const uint32_t stamp = states.flood[id].stamp;
+        if (stamp < clusters.stamp || (stamp == clusters.stamp && !reached[states.in[id].cluster - clusters.firstCluster]))
             left.push_back(id);
     }
 }
@@ -1021,7 +1070,7 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         aheadUsable_ = !stopped_ && joined_.empty() && ahead_.complete;
     }
     // The other records learn of the strokes this round joined.
-    for (uint32_t id : joined_) states_[1 - clusters_.states][id].stamp = kJoined;
+    for (uint32_t id : joined_) states_[1 - clusters_.states].flood[id].stamp = kJoined;
     searchStates_ = aheadUsable_ ? ahead_.states : clusters_.states;
     order_ = std::move(left);
     return !stopped_;
@@ -1080,7 +1129,7 @@ void LoopRounds::Renumber()
     if (ranked) NumberRanks();
     const size_t n = order_.size();
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
-    for (auto& states : states_) states.assign(n, StrokeState{});
+    for (auto& states : states_) states.Reset(n);
 }
 
 std::vector<PlotShape*> LoopRounds::TakeLeft()

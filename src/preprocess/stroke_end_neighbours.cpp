@@ -9,6 +9,7 @@
 #include "preprocess/stroke_end_neighbours.h"
 
 #include "plotmodel/shape_runs.h"
+#include "plotmodel/sort_in_runs.h"
 
 #include <algorithm>
 #include <utility>
@@ -47,38 +48,23 @@ struct NearRow {
     size_t cursor, end;
 };
 
+// The first of the tolerances (not decreasing, at least one) that is not below apart, or their
+// count when all are: a bisection that picks a half without a branch, since which half it
+// takes cannot be foreseen and a wrong guess costs more than the step.
+uint8_t FirstRoundWithin(const std::vector<float>& tolerances, double apart)
+{
+    const float* base = tolerances.data();
+    for (size_t n = tolerances.size(); n > 1;) {
+        const size_t half = n / 2;
+        base = static_cast<double>(base[half]) < apart ? base + half : base;
+        n -= half;
+    }
+    return static_cast<uint8_t>((base - tolerances.data()) + (static_cast<double>(*base) < apart ? 1 : 0));
+}
+
 // The fewest ends a run of work on a worker thread takes: fewer cost more to hand over than
 // they take to work on.
 constexpr size_t kMinEndsPerRun = size_t{1} << 14;
-
-// Sorts the ends by cell, then end: runs of them sorted side by side on the worker threads,
-// then merged pairwise, the merges of a level side by side. The order is total, so the result
-// is that of one sort.
-void SortByCell(std::vector<SortedEnd>& sorted, int threads)
-{
-    const auto before = [](const SortedEnd& a, const SortedEnd& b) {
-        return a.cell < b.cell || (a.cell == b.cell && a.end < b.end);
-    };
-    const size_t n = sorted.size();
-    const size_t runs = std::clamp<size_t>(n / kMinEndsPerRun, 1, static_cast<size_t>(RunsForThreads(threads)));
-    const auto bound = [&](size_t run) { return n * std::min(run, runs) / runs; };
-    const auto begin = [](std::vector<SortedEnd>& v, size_t at) { return v.begin() + static_cast<ptrdiff_t>(at); };
-    RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
-        const size_t r = static_cast<size_t>(run);
-        std::sort(begin(sorted, bound(r)), begin(sorted, bound(r + 1)), before);
-    }, ShapeRunPoll{});
-    if (runs == 1) return;
-    std::vector<SortedEnd> merged(n);
-    for (size_t width = 1; width < runs; width *= 2) {
-        const size_t pairs = (runs + 2 * width - 1) / (2 * width);
-        RunShapeRuns(static_cast<int>(pairs), threads, [&](int pair, ShapeRunControl&) {
-            const size_t first = 2 * width * static_cast<size_t>(pair);
-            std::merge(begin(sorted, bound(first)), begin(sorted, bound(first + width)), begin(sorted, bound(first + width)),
-                       begin(sorted, bound(first + 2 * width)), begin(merged, bound(first)), before);
-        }, ShapeRunPoll{});
-        sorted.swap(merged);
-    }
-}
 
 }  // namespace
 
@@ -86,20 +72,33 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
     : entries_(ends.size()), tolerances_(std::move(tolerances)), threads_(std::max(threads, 1))
 {
     const size_t n = ends.size();
-    for (size_t e = 0; e < n; ++e) entries_[e].at = ends[e];
+    const float maxTol = tolerances_.empty() ? 0.0f : tolerances_.back();
+    const double cellWidth = std::max(static_cast<double>(maxTol), 1.0);
+    // Runs of the ends on the worker threads: each fills its records and counts its finite
+    // ends, then files those, in end order, from where the runs before it end.
+    const size_t runs = IndexRunCount(n, kMinEndsPerRun, threads_);
+    std::vector<size_t> runFirst(runs + 1, 0);
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        for (size_t e = from; e < to; ++e) {
+            entries_[e].at = ends[e];
+            runFirst[r + 1] += Within(ends[e], ends[e], maxTol) ? 1 : 0;
+        }
+    });
     std::vector<StrokeEnd>().swap(ends);
     if (tolerances_.empty()) return;
-    const float maxTol = tolerances_.back();
-    const double cellWidth = std::max(static_cast<double>(maxTol), 1.0);
-
-    std::vector<SortedEnd> sorted;
-    sorted.reserve(n);
-    for (size_t e = 0; e < n; ++e) {
-        const StrokeEnd& at = entries_[e].at;
-        if (Within(at, at, maxTol))
-            sorted.push_back({{CellNumber(at.y, cellWidth), CellNumber(at.x, cellWidth)}, static_cast<uint32_t>(e), at});
-    }
-    SortByCell(sorted, threads_);
+    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
+    std::vector<SortedEnd> sorted(runFirst[runs]);
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        size_t at = runFirst[r];
+        for (size_t e = from; e < to; ++e) {
+            const StrokeEnd& point = entries_[e].at;
+            if (Within(point, point, maxTol))
+                sorted[at++] = {{CellNumber(point.y, cellWidth), CellNumber(point.x, cellWidth)}, static_cast<uint32_t>(e), point};
+        }
+    });
+    SortInRuns(sorted, [](const SortedEnd& a, const SortedEnd& b) {
+        return a.cell < b.cell || (a.cell == b.cell && a.end < b.end);
+    }, threads_, kMinEndsPerRun);
     std::vector<Cell> cells;
     std::vector<size_t> rowStarts;  // the first cell of each row, then the number of cells
     for (uint32_t i = 0; i < sorted.size(); ++i) {
@@ -117,7 +116,8 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
     // Each end's neighbours in the row of cells r, with the first round that takes each in:
     // counted (fill false) or filed where its record says, in end order, so ends that follow each
     // other have their lists side by side (the rounds read them in about that order).
-    using Listed = std::pair<uint8_t, uint32_t>;  // round, neighbour
+    // The first round (high bits) and the neighbour (low bits), so entries sort by both at once.
+    using Listed = uint64_t;
     const auto sweepRow = [&](size_t r, bool fill, std::vector<Listed>& list, std::vector<NearRow>& rows) {
         const size_t rowBegin = rowStarts[r], rowEnd = rowStarts[r + 1];
         const int64_t row = cells[rowBegin].at.row;
@@ -149,9 +149,7 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
                             // takes the end in is found by bisection.
                             const double apart = std::max(std::fabs(static_cast<double>(o.x) - q.x),
                                                           std::fabs(static_cast<double>(o.y) - q.y));
-                            const auto round = std::lower_bound(tolerances_.begin(), tolerances_.end(), apart,
-                                                                [](float tol, double d) { return tol < d; });
-                            list.push_back({static_cast<uint8_t>(round - tolerances_.begin()), other});
+                            list.push_back(uint64_t{FirstRoundWithin(tolerances_, apart)} << 32 | other);
                         }
                 if (!fill) {
                     if (found > kListedNeighbours || n > kMaxListedEnds) {
@@ -164,7 +162,8 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
                 }
                 std::sort(list.begin(), list.end());
                 uint32_t k = 0;
-                for (const auto& [round, other] : list) File(entries_[e], near_.get(), k++, other << kRoundBits | round);
+                for (const Listed entry : list)
+                    File(entries_[e], near_.get(), k++, static_cast<uint32_t>(entry) << kRoundBits | static_cast<uint32_t>(entry >> 32));
             }
         }
     };

@@ -246,6 +246,38 @@ std::vector<SheetStroke> CrowdsAndTies(uint32_t seed)
     return out;
 }
 
+// One outline of many short strokes, every other one drawn backwards, their ends a little
+// apart: one loop of more strokes than one thread joins alone.
+std::vector<SheetStroke> LongOutline(uint32_t seed)
+{
+    constexpr int kStrokes = 12000;
+    constexpr float kRadius = 60000.0f;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> jitter(-0.4f, 0.4f);
+    const auto at = [&](int k) {
+        const double a = 6.283185307179586 * k / (3.0 * kStrokes);
+        return std::pair<float, float>{std::round(static_cast<float>(kRadius * std::cos(a))),
+                                       std::round(static_cast<float>(kRadius * std::sin(a)))};
+    };
+    std::vector<SheetStroke> out;
+    for (int i = 0; i < kStrokes; ++i) {
+        std::vector<float> points;
+        for (int k = 3 * i; k <= 3 * i + 3; ++k) {
+            const auto [x, y] = at(k % (3 * kStrokes));
+            const bool end = k == 3 * i || k == 3 * i + 3;
+            points.push_back(x + (end ? jitter(rng) : 0.0f));
+            points.push_back(y + (end ? jitter(rng) : 0.0f));
+        }
+        if (i % 2 == 1)
+            for (size_t a = 0, b = points.size() - 2; a < b; a += 2, b -= 2) {
+                std::swap(points[a], points[b]);
+                std::swap(points[a + 1], points[b + 1]);
+            }
+        out.push_back({1, std::move(points)});
+    }
+    return out;
+}
+
 // Runs the rounds both ways on a copy of the same strokes, broken at corners as the
 // preparation breaks them, and says where they differ.
 void ExpectRoundsMatch(const std::vector<SheetStroke>& strokes, const std::vector<float>& tolerances,
@@ -303,6 +335,7 @@ TEST(LoopFinderRounds, SharedRoundsGiveWhatOneCallPerRoundGave)
         ExpectRoundsMatch(mixed, WideRounds(), ("mixed sheet" + at).c_str());
         ExpectRoundsMatch(mixed, narrowing, ("mixed sheet, narrowing" + at).c_str());
         ExpectRoundsMatch(mixed, {1.1f}, ("mixed sheet, one round" + at).c_str());
+        ExpectRoundsMatch(LongOutline(seed), {1.1f, 2.1f}, ("long outline" + at).c_str());
     }
 }
 
