@@ -1174,12 +1174,14 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
         for (size_t round = 0; round < own.size() && rounds.AnyLeft(); ++round) {
             const auto told = [&](size_t) { return !proceed || proceed(from + round); };
             // The next round's clusters are taken ahead unless a renumbering comes between.
-            const bool takeNextAhead = round + 1 < own.size() && round % kRoundsPerRenumbering != 1;
+            // A renumbering pays only for rounds after it.
+            const bool renumberAfter = round % kRoundsPerRenumbering == 1 && round + 1 < own.size();
+            const bool takeNextAhead = round + 1 < own.size() && !renumberAfter;
             if (!told(round) || !rounds.Round(round, loops, told, takeNextAhead)) {
                 finished = false;
                 break;
             }
-            if (round % kRoundsPerRenumbering == 1) rounds.Renumber();
+            if (renumberAfter) rounds.Renumber();
         }
         strokes = rounds.TakeLeft();
     }
