@@ -3,7 +3,10 @@
 // pulse each) on x and y and depth pulses on the tool axis.
 #include "plotmodel/plot_shape_cut_list.h"
 
+#include "plotmodel/shape_runs.h"
+
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -12,6 +15,9 @@ namespace RA = GetNextPathAtResult;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
+
+// The fewest shapes a run of the start walk on a worker thread takes.
+constexpr size_t kMinShapesPerStartRun = 4096;
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 int64_t Sign64(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
@@ -654,21 +660,52 @@ int32_t PlotShapeCutList::GetToltalPulseNum()
 PlotShapeCutList::StartPulses PlotShapeCutList::StartPrint(int d1, int d2, int d3, int d4, int32_t x, int32_t y,
                                                          int32_t depth)
 {
-    // Fresh depth entries are all 0, so the depth-aware total adds only the start depth to
-    // the moves and sub-polylines that both totals sum.
+    // Every shape's bounds anew, its depth entries fresh, and the pulses of the walk: the move
+    // to each sub-polyline from where the walk stood (the head at first), then the
+    // sub-polyline. Fresh depth entries are all 0, so the depth-aware total adds only the
+    // start depth to the moves and sub-polylines that both totals sum. Runs of shapes do this
+    // on the worker threads (each shape is only read by the run before it, for where the walk
+    // stands when the run begins); the runs' boxes and totals are put together in order.
+    const std::vector<PlotShape*> shapes = ShapePointers(*this);
+    const int threads = ShapeWorkerThreads(0);
+    const size_t runs = IndexRunCount(shapes.size(), kMinShapesPerStartRun, threads);
+    std::vector<CArea> boxes(runs);
+    std::vector<int64_t> totals(runs, 0);
+    ForEachNumberedRun(shapes.size(), runs, threads, [&](size_t r, size_t from, size_t to) {
+        CPoint p(x, y);
+        for (size_t k = from; k-- > 0;) {
+            bool found = false;
+            ForEachSubPolyline(*shapes[k], [&](const SubPolyline& pl) {
+                const float* last = pl.xy + 2 * static_cast<ptrdiff_t>(pl.count - 1);
+                p = ToPulsePoint(last[0], last[1]);
+                found = true;
+                return false;
+            });
+            if (found) break;
+        }
+        CArea box;
+        box.MakeInvalid();
+        int64_t t = 0;
+        for (size_t i = from; i < to; ++i) {
+            PlotShape* s = shapes[i];
+            box.Merge(s->CalArea());
+            s->AllocZLen();
+            ForEachSubPolyline(*s, [&](const SubPolyline& pl) {
+                const float* last = pl.xy + 2 * static_cast<ptrdiff_t>(pl.count - 1);
+                t += MovePulses(p, ToPulsePoint(pl.xy[0], pl.xy[1])) + CurvePulses(pl.count, pl.xy);
+                p = ToPulsePoint(last[0], last[1]);
+                return false;
+            });
+        }
+        boxes[r] = box;
+        totals[r] = t;
+    });
     CArea box;
     box.MakeInvalid();
     int64_t t = 0;
-    CPoint p(x, y);
-    for (PlotShape* s = HeadShape(); s; s = ShapeAfter(s)) {
-        box.Merge(s->CalArea());
-        s->AllocZLen();
-        ForEachSubPolyline(*s, [&](const SubPolyline& pl) {
-            const float* last = pl.xy + 2 * static_cast<ptrdiff_t>(pl.count - 1);
-            t += MovePulses(p, ToPulsePoint(pl.xy[0], pl.xy[1])) + CurvePulses(pl.count, pl.xy);
-            p = ToPulsePoint(last[0], last[1]);
-            return false;
-        });
+    for (size_t r = 0; r < runs; ++r) {
+        box.Merge(boxes[r]);
+        t += totals[r];
     }
     SetArea(Count() == 0 ? CArea() : box);
     ResetWalk(d1, d2, d3, d4);

@@ -55,21 +55,28 @@ TEST(CutListWalk, KnifeJobGivesTravelLowerPathRaiseThenFinishes)
 TEST(CutListWalk, AStartInOnePassGivesWhatItsStepsGive)
 {
     // Two shapes of one and three sub-polylines (one of a lone point), an empty shape, and
-    // coordinates that truncate toward zero on both sides.
-    const auto build = [](PlotShapeCutList& l) {
-        AddShape(l, {{100.7f, 200.2f}, {300.9f, 200.5f}, {300.2f, -0.7f}}, CutModeIndex::kCut);
-        PlotShape* several = NewShape({{-40.5f, 10.0f}, {-10.0f, 60.9f}}, CutModeIndex::kHalfCut);
-        several->AddPoint(5.0f, 5.0f, 1);
-        several->AddPoint(70.0f, -20.0f, 1);
-        several->AddPointAtLastPl(90.0f, -20.0f);
-        l.AddTail(several);
-        l.AddTail(new PlotShape);
+    // coordinates that truncate toward zero on both sides; once, and so often that the start
+    // is worked out in runs, some of which begin right after an empty shape.
+    int repeats = 1;
+    const auto build = [&repeats](PlotShapeCutList& l) {
+        for (int k = 0; k < repeats; ++k) {
+            const float shift = static_cast<float>(k % 7);
+            AddShape(l, {{100.7f + shift, 200.2f}, {300.9f, 200.5f}, {300.2f, -0.7f - shift}}, CutModeIndex::kCut);
+            PlotShape* several = NewShape({{-40.5f, 10.0f}, {-10.0f, 60.9f}}, CutModeIndex::kHalfCut);
+            several->AddPoint(5.0f, 5.0f, 1);
+            several->AddPoint(70.0f, -20.0f, 1);
+            several->AddPointAtLastPl(90.0f, -20.0f);
+            l.AddTail(several);
+            l.AddTail(new PlotShape);
+        }
     };
     struct Start {
         int32_t x, y, depth;
+        int repeats;
     };
-    for (const Start& at : {Start{0, 0, 0}, Start{-50, 30, -25}, Start{400, 400, 12}}) {
-        SCOPED_TRACE(::testing::Message() << at.x << ", " << at.y << ", " << at.depth);
+    for (const Start& at : {Start{0, 0, 0, 1}, Start{-50, 30, -25, 1}, Start{400, 400, 12, 1}, Start{-50, 30, -25, 6000}}) {
+        SCOPED_TRACE(::testing::Message() << at.x << ", " << at.y << ", " << at.depth << " x" << at.repeats);
+        repeats = at.repeats;
         PlotShapeCutList stepwise, fused;
         build(stepwise);
         build(fused);
