@@ -7,13 +7,20 @@
 #include "preprocess/stroke_ends.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
 
 // The fewest shapes a run of loop tests on a worker thread takes.
 constexpr size_t kMinShapesPerLoopTestRun = 2048;
+// The fewest chains a run of joins on a worker thread takes.
+constexpr size_t kMinChainsPerJoinRun = 1024;
+// The most points a chain may have: one shape holds at most INT32_MAX / 2 points, and grows by
+// PlotShape::kPtGrowth at a time.
+constexpr int64_t kMostChainPoints = INT32_MAX / 2 - PlotShape::kPtGrowth;
 // Vertices this close to the leftmost vertex in both axes are passed over when LoopDirection
 // looks for its neighbours, plotter units.
 constexpr double kNeighbourSkip = 1.5;
@@ -148,6 +155,7 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
     // they are sorted out: end 2·i is the first point of open stroke i, end 2·i + 1 its last.
     std::vector<PlotShape*> open;
     std::vector<StrokeEnd> endPoints;
+    std::vector<int32_t> points;
     while (PlotShape* s = shapes.HeadShape()) {
         s->GoOut();
         const CFloatPoint start = s->Start(), end = s->End();
@@ -155,46 +163,93 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
             open.push_back(s);
             endPoints.push_back({static_cast<float>(start.x), static_cast<float>(start.y)});
             endPoints.push_back({static_cast<float>(end.x), static_cast<float>(end.y)});
+            points.push_back(s->GetTolPtNum());
         } else {
             out.AddTail(s);
         }
     }
     // Every end's neighbours within tol, listed once on the worker threads: the first remaining
     // stroke touching a chain's end is the one of the lowest place among them.
-    const StrokeEndNeighbours ends(std::move(endPoints), {tol}, ShapeWorkerThreads(0));
-    std::vector<bool> taken(open.size(), false);
-    // Extends the chain forward from its end (the end numbered free) with the first remaining
-    // stroke whose start or end lies within tol, again and again, until it closes or nothing
-    // touches its end.
-    auto extend = [&](PlotShape& chain, uint32_t free) {
-        while (chain.GetPlNum() == 1 && !chain.Start().IsCloseTo(chain.End(), tol)) {
+    const int threads = ShapeWorkerThreads(0);
+    const StrokeEndNeighbours ends(std::move(endPoints), {tol}, threads);
+
+    // The chains are decided from the ends alone, one after the other: each open stroke not
+    // yet taken starts one, which grows forward from its end, then backward from its start,
+    // each time by the first remaining stroke whose start or end lies within tol of the free
+    // end, until the chain closes or nothing touches. A chain's pieces are its forward ones
+    // as they were added, then its backward ones.
+    struct Piece {
+        uint32_t stroke;
+        bool reversed;  // added from its last point
+    };
+    struct Chain {
+        uint32_t first;
+        uint32_t begin, forward, backward;  // in pieces
+    };
+    std::vector<Piece> pieces;
+    std::vector<Chain> chains;
+    std::vector<uint8_t> taken(open.size(), 0);
+    int64_t chainPoints = 0;
+    // Grows the chain whose start point is start from its free end; the pieces added.
+    const auto grow = [&](const StrokeEnd& start, uint32_t& free) {
+        uint32_t added = 0;
+        while (!StrokeEndNeighbours::Within(start, ends.End(free), tol)) {
             size_t found = open.size();
             ends.ForEachWithin(free, 0, [&](uint32_t other) {
                 const size_t i = other / 2;
                 if (i < found && !taken[i]) found = i;
             });
             if (found == open.size()) break;
-            // The stroke is appended as it meets the end (it is deleted once joined).
-            const PlotShape& piece = *open[found];
+            // One shape holds at most so many points: a piece past that stays for a chain of
+            // its own.
+            if (chainPoints + points[found] - 1 > kMostChainPoints) break;
+            chainPoints += points[found] - 1;
             const uint32_t first = static_cast<uint32_t>(2 * found);
             const bool reversed = !StrokeEndNeighbours::Within(ends.End(first), ends.End(free), tol);
-            if (!(reversed ? chain.AddAtLastReversed(piece) : chain.AddAtLast(piece))) break;
-            taken[found] = true;
-            delete open[found];
+            taken[found] = 1;
+            pieces.push_back({static_cast<uint32_t>(found), reversed});
             free = reversed ? first : first + 1;
+            ++added;
         }
+        return added;
     };
-    for (size_t i = 0; i < open.size(); ++i) {
+    for (uint32_t i = 0; i < open.size(); ++i) {
         if (taken[i]) continue;
-        taken[i] = true;
-        PlotShape* s = open[i];
-        // Forward from the end, then backward from the start, keeping the stroke's direction.
-        const uint32_t first = static_cast<uint32_t>(2 * i);
-        extend(*s, first + 1);
-        s->Reverse();
-        extend(*s, first);
-        s->Reverse();
-        s->CalArea();
-        out.AddTail(s);
+        taken[i] = 1;
+        chainPoints = points[i];
+        Chain chain{i, static_cast<uint32_t>(pieces.size()), 0, 0};
+        uint32_t free = 2 * i + 1;
+        chain.forward = grow(ends.End(2 * i), free);
+        uint32_t back = 2 * i;
+        chain.backward = grow(ends.End(free), back);
+        chains.push_back(chain);
     }
+
+    // The chains are joined on the worker threads, each into its first stroke: the forward
+    // pieces appended, then, the stroke turned round, the backward ones, and turned back.
+    // Their points were counted, so a join can fail only for want of memory.
+    ForEachIndexRun(chains.size(), kMinChainsPerJoinRun, threads, [&](size_t from, size_t to) {
+        for (size_t c = from; c < to; ++c) {
+            const Chain& chain = chains[c];
+            PlotShape& s = *open[chain.first];
+            const Piece* forward = pieces.data() + chain.begin;
+            const Piece* backward = forward + chain.forward;
+            int64_t more = 0;
+            for (const Piece* p = forward; p != backward + chain.backward; ++p) more += points[p->stroke] - 1;
+            if (more > 0 && !s.ReserveExactly(0, static_cast<int>(more))) throw std::bad_alloc();
+            const auto add = [&](const Piece& piece) {
+                const PlotShape& from = *open[piece.stroke];
+                if (!(piece.reversed ? s.AddAtLastReversed(from) : s.AddAtLast(from))) throw std::bad_alloc();
+            };
+            for (const Piece* p = forward; p != backward; ++p) add(*p);
+            if (chain.backward > 0) {
+                s.Reverse();
+                for (const Piece* p = backward; p != backward + chain.backward; ++p) add(*p);
+                s.Reverse();
+            }
+            s.CalArea();
+            for (const Piece* p = forward; p != backward + chain.backward; ++p) delete open[p->stroke];
+        }
+    });
+    for (const Chain& chain : chains) out.AddTail(open[chain.first]);
 }

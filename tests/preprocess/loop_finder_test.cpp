@@ -190,6 +190,47 @@ TEST(CurveClusterFind, JoinsStrokesMeetingEndToEndAndMovesEverything)
     EXPECT_EQ(twoPolylines->GetPlNum(), 2);
 }
 
+// Chains grow forward from their first stroke's end, then backward from its start, keeping
+// the chain's own point at every joint; a chain that closes grows no further. Copied so often
+// that the chains are joined on several threads.
+TEST(CurveClusterFind, ChainsKeepTheirOwnPointsAtJointsAndStopWhenClosed)
+{
+    constexpr int kCopies = 1000;
+    CLoopFinder f;
+    PlotShapeList shapes, out;
+    for (int k = 0; k < kCopies; ++k) {
+        const float dx = 1000.0f * static_cast<float>(k);
+        const auto add = [&](Polyline points) {
+            for (Pt& p : points) p.x += dx;
+            shapes.AddTail(NewShape(points));
+        };
+        add({{100, 0}, {200, 0}});                            // the first stroke
+        add({{301, 1}, {201, 1}});                            // forward, reversed
+        add({{0, 2}, {99, 2}});                               // backward, reversed
+        add({{0, 100}, {50, 100}});                           // a square that closes
+        add({{50, 100}, {50, 150}});
+        add({{50, 150}, {0, 150}});
+        add({{0, 150}, {0, 101}});
+        add({{0, 100}, {-50, 100}});                          // touches the closed square
+    }
+    f.CurveClusterFind(shapes, out, kTol);
+    EXPECT_EQ(shapes.Count(), 0);
+    const std::vector<PlotShape*> all = Shapes(out);
+    ASSERT_EQ(all.size(), 3u * kCopies);
+    for (int k = 0; k < kCopies; ++k) {
+        const float dx = 1000.0f * static_cast<float>(k);
+        const auto shifted = [&](Polyline points) {
+            for (Pt& p : points) p.x += dx;
+            return points;
+        };
+        SCOPED_TRACE(k);
+        EXPECT_EQ(AllPoints(*all[3 * k]), shifted({{0, 2}, {100, 0}, {200, 0}, {301, 1}}));
+        EXPECT_EQ(AllPoints(*all[3 * k + 1]), shifted({{0, 100}, {50, 100}, {50, 150}, {0, 150}, {0, 101}}));
+        EXPECT_EQ(AllPoints(*all[3 * k + 2]), shifted({{0, 100}, {-50, 100}}));
+        EXPECT_EQ(all[3 * k]->GetArea().xmin, static_cast<int32_t>(dx));
+    }
+}
+
 struct GroupFixture {
     CLoopFinder f;
     PlotShapeList loops;
