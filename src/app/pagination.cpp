@@ -32,6 +32,8 @@ constexpr int32_t kPageSortBandMm = 300;
 constexpr double kUnitsPerMm = 40.0;
 // The fewest groups a run of bounds on a worker thread takes.
 constexpr size_t kMinGroupsPerBoundsRun = 16;
+// A group of at least this many shapes has its bounds worked out on all the worker threads.
+constexpr int kMinShapesOfLargeGroup = 8192;
 
 PlotLoop* LoopAt(OL_Object* o) { return static_cast<PlotLoop*>(o); }
 
@@ -74,13 +76,18 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8]
     work.Append(&open);
 
     GetShapesInLoops(loops, list, threads);
-    // The groups' bounds, groups shared out on the worker threads.
+    // The groups' bounds, groups shared out on the worker threads; a group of many shapes
+    // afterwards, its shapes shared out on them.
     std::vector<PlotLoop*> groups;
     groups.reserve(static_cast<size_t>(loops.Count()));
     for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) groups.push_back(LoopAt(o));
+    const auto large = [](const PlotLoop& group) { return group.Shapes().Count() >= kMinShapesOfLargeGroup; };
     ForEachIndexRun(groups.size(), kMinGroupsPerBoundsRun, threads, [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) groups[k]->CalArea(1);
+        for (size_t k = from; k < to; ++k)
+            if (!large(*groups[k])) groups[k]->CalArea(1);
     });
+    for (PlotLoop* group : groups)
+        if (large(*group)) CalAreaInRuns(group->Shapes(), threads);
     if (outer != nullptr) loops.AddTail(LoopOf(outer));
     while (PlotShape* s = work.HeadShape()) {
         s->GoOut();
