@@ -229,8 +229,9 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     const size_t newEnds = 2 * kept.size();
     const auto oldEnd = [&](size_t e) { return 2 * kept[e / 2] + static_cast<uint32_t>(e % 2); };
     std::vector<EndEntry> entries(newEnds);
-    // Runs of the new ends on the worker threads: each counts its lists, so the new lists take
-    // just their room, then files them from where the runs before it end.
+    // Runs of the new ends on the worker threads: each sums the room its ends' lists took (a
+    // list only loses ends), then files the lists from where the runs before it end. A list
+    // keeps the room it had, so only the old records are read to count.
     const size_t runs = IndexRunCount(newEnds, kMinEndsPerRun, threads_);
     const auto inRuns = [&](const std::function<void(size_t, size_t, size_t)>& work) {
         ForEachNumberedRun(newEnds, runs, threads_, work);
@@ -239,22 +240,7 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     std::vector<uint8_t> runCrowded(runs, 0);
     inRuns([&](size_t r, size_t from, size_t to) {
         uint32_t overflow = 0;
-        for (size_t e = from; e < to; ++e) {
-            const EndEntry& old = entries_[oldEnd(e)];
-            entries[e].at = old.at;
-            if (old.crowded) {
-                entries[e].crowded = 1;
-                runCrowded[r] = 1;
-                continue;
-            }
-            uint8_t left = 0;
-            ForEachListed(old, [&](uint32_t entry) {
-                if (newEnd[entry >> kRoundBits] != kGone) ++left;
-                return true;
-            });
-            entries[e].count = left;
-            overflow += Overflow(left);
-        }
+        for (size_t e = from; e < to; ++e) overflow += Overflow(entries_[oldEnd(e)].count);
         runFirst[r + 1] = overflow;
     });
     for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
@@ -263,16 +249,22 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     inRuns([&](size_t r, size_t from, size_t to) {
         uint32_t at = runFirst[r];
         for (size_t e = from; e < to; ++e) {
-            entries[e].first = at;
-            at += Overflow(entries[e].count);
             const EndEntry& old = entries_[oldEnd(e)];
-            if (old.crowded) continue;
+            entries[e].at = old.at;
+            entries[e].first = at;
+            at += Overflow(old.count);
+            if (old.crowded) {
+                entries[e].crowded = 1;
+                runCrowded[r] = 1;
+                continue;
+            }
             uint32_t k = 0;
             ForEachListed(old, [&](uint32_t entry) {
                 const uint32_t now = newEnd[entry >> kRoundBits];
                 if (now != kGone) File(entries[e], near.get(), k++, now << kRoundBits | (entry & kRoundMask));
                 return true;
             });
+            entries[e].count = static_cast<uint8_t>(k);
         }
     });
     const bool anyCrowded = std::any_of(runCrowded.begin(), runCrowded.end(), [](uint8_t c) { return c != 0; });
