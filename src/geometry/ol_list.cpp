@@ -2,6 +2,7 @@
 // in the time of the smaller side.
 #include "geometry/ol_list.h"
 
+#include <cstdint>
 #include <utility>
 
 OL_Object::~OL_Object()
@@ -172,6 +173,35 @@ void OL_List::AppendAll(OL_List* const* lists, size_t count, const ForEachIndex&
         count_ += lists[k]->count_;
         lists[k]->count_ = 0;
     }
+}
+
+void OL_List::TakeRuns(OL_Object* const* lasts, const int32_t* counts, OL_List* const* into, size_t runs,
+                       const ForEachIndex& forEach)
+{
+    if (runs == 0 || lasts[runs - 1] != GetTail()) return;
+    int64_t total = 0;
+    for (size_t k = 0; k < runs; ++k) {
+        if (!into[k] || into[k] == this || into[k]->count_ != 0 || counts[k] <= 0 || !lasts[k] ||
+            lasts[k]->owner_ != sentinel_)
+            return;
+        total += counts[k];
+    }
+    if (total != count_) return;
+    OL_Object* first = sentinel_->next_;
+    for (size_t k = 0; k < runs; ++k) {
+        OL_Ring* ring = into[k]->sentinel_;
+        OL_Object* after = lasts[k]->next_;
+        ring->next_ = first;
+        first->prev_ = ring;
+        ring->prev_ = lasts[k];
+        lasts[k]->next_ = ring;
+        into[k]->count_ = counts[k];
+        first = after;
+    }
+    sentinel_->next_ = sentinel_;
+    sentinel_->prev_ = sentinel_;
+    count_ = 0;
+    forEach(runs, [&](size_t k) { Rename(into[k]->sentinel_, into[k]->sentinel_); });
 }
 
 void OL_List::Append(OL_List* other)

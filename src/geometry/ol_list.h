@@ -66,6 +66,12 @@ public:
     // tail, as an Append of each would. The elements of each list are renamed in a call of
     // work of its own, so forEach may rename long lists side by side.
     void AppendAll(OL_List* const* lists, size_t count, const ForEachIndex& forEach);
+    // Moves this list's elements, in order, to the empty lists into[0], into[1], ...: list k
+    // takes counts[k] elements (at least one), the last of them lasts[k]; lasts[runs - 1] is
+    // this list's tail. The elements of each list are renamed in a call of work of its own.
+    // Nothing moves unless those hold and the lists are empty and other than this one.
+    void TakeRuns(OL_Object* const* lasts, const int32_t* counts, OL_List* const* into, size_t runs,
+                  const ForEachIndex& forEach);
     // Takes over other's whole ring, only when other has elements and this list is empty.
     virtual void CopyFrom(OL_List* other);
     // Puts newElement in oldElement's place; oldElement is given back free and undeleted.

@@ -18,6 +18,8 @@ constexpr int kMinShapesPerRun = 64;
 constexpr int kPollEveryShapes = 64;
 // Runs that hold fewer shapes together are joined on the calling thread.
 constexpr int64_t kMinShapesToJoinOnWorkers = 16384;
+// The fewest shapes whose weights a worker thread reads in one run.
+constexpr size_t kMinShapesPerWeightRun = 8192;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 int64_t ShapeWeight(const PlotShape& s) { return static_cast<int64_t>(s.GetTolPtNum()) + 1; }
@@ -38,23 +40,35 @@ std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, i
     const int count = list.Count();
     runs = std::clamp(count / kMinShapesPerRun, 1, std::max(runs, 1));
     // The work on a shape grows with its points: the runs share the points, each shape
-    // weighing one more than its points, so that a long shape gets a run of its own.
+    // weighing one more than its points, so that a long shape gets a run of its own. The list
+    // is walked once; the weights are read on the worker threads, and the runs take their
+    // shapes whole, each run's renamed on a worker thread of its own when they are many.
+    const std::vector<PlotShape*> shapes = ShapePointers(list);
+    const int threads = shapes.size() >= kMinShapesToJoinOnWorkers ? ShapeWorkerThreads(0) : 1;
+    std::vector<int64_t> weights(shapes.size());
+    ForEachIndexRun(shapes.size(), kMinShapesPerWeightRun, threads, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) weights[k] = ShapeWeight(*shapes[k]);
+    });
     int64_t total = 0;
-    for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) total += ShapeWeight(*s);
+    for (int64_t w : weights) total += w;
+    std::vector<OL_Object*> lasts;
+    std::vector<int32_t> counts;
     std::vector<std::unique_ptr<PlotShapeList>> out;
-    out.reserve(static_cast<size_t>(runs));
+    std::vector<OL_List*> into;
     int64_t taken = 0;
-    for (int r = 0; r < runs && list.Count() > 0; ++r) {
-        auto run = std::make_unique<PlotShapeList>();
+    for (size_t at = 0; static_cast<int>(out.size()) < runs && at < shapes.size();) {
+        const int64_t r = static_cast<int64_t>(out.size());
         const int64_t upTo = r + 1 == runs ? total : total * (r + 1) / runs;
-        while (PlotShape* s = list.HeadShape()) {
-            if (run->Count() > 0 && taken >= upTo) break;
-            taken += ShapeWeight(*s);
-            s->GoOut();
-            run->AddTail(s);
-        }
-        out.push_back(std::move(run));
+        const size_t begin = at;
+        while (at < shapes.size() && (at == begin || taken < upTo)) taken += weights[at++];
+        lasts.push_back(shapes[at - 1]);
+        counts.push_back(static_cast<int32_t>(at - begin));
+        out.push_back(std::make_unique<PlotShapeList>());
+        into.push_back(out.back().get());
     }
+    list.TakeRuns(lasts.data(), counts.data(), into.data(), out.size(), [threads](size_t n, const std::function<void(size_t)>& work) {
+        ForEachNumberedRun(n, n, threads, [&work](size_t run, size_t, size_t) { work(run); });
+    });
     return out;
 }
 

@@ -211,6 +211,57 @@ TEST(OL_List, AppendAllJoinsInListOrderWhateverOrderTheRenamingRunsIn)
     }
 }
 
+// TakeRuns hands the elements out in order, whatever order the renaming runs in; a call
+// that does not describe the list as it is moves nothing.
+TEST(OL_List, TakeRunsHandsOutTheElementsInOrder)
+{
+    int deaths = 0;
+    {
+        OL_List source, first, second, third;
+        std::vector<Counted*> all;
+        for (int v = 1; v <= 6; ++v) {
+            all.push_back(new Counted(&deaths, v));
+            source.AddTail(all.back());
+        }
+        const auto reversed = [](size_t count, const std::function<void(size_t)>& work) {
+            for (size_t k = count; k-- > 0;) work(k);
+        };
+        OL_List* into[] = {&first, &second, &third};
+        // Counts that do not add up, a last element out of place, or a list that is not empty.
+        const int32_t wrongCounts[] = {1, 2, 2};
+        OL_Object* lasts[] = {all[0], all[2], all[5]};
+        source.TakeRuns(lasts, wrongCounts, into, 3, reversed);
+        OL_Object* notTail[] = {all[0], all[2], all[4]};
+        const int32_t counts[] = {1, 2, 3};
+        source.TakeRuns(notTail, counts, into, 3, reversed);
+        third.AddTail(new Counted(&deaths, 9));
+        source.TakeRuns(lasts, counts, into, 3, reversed);
+        EXPECT_EQ(Values(source), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        third.Clear();
+
+        source.TakeRuns(lasts, counts, into, 3, reversed);
+        EXPECT_EQ(source.Count(), 0);
+        EXPECT_EQ(source.GetHead(), nullptr);
+        EXPECT_EQ(Values(first), (std::vector<int>{1}));
+        EXPECT_EQ(Values(second), (std::vector<int>{2, 3}));
+        EXPECT_EQ(Values(third), (std::vector<int>{4, 5, 6}));
+        for (OL_List* l : into) {
+            for (OL_Object* e = l->GetHead(); e; e = l->GetNext(e)) EXPECT_EQ(e->GetStoredIn(), l);
+            EXPECT_EQ(l->GetPres(l->GetHead()), nullptr);
+        }
+        EXPECT_EQ(second.Count(), 2);
+        // Every list goes on working: the source takes new elements, the runs give theirs up.
+        source.AddTail(new Counted(&deaths, 7));
+        EXPECT_EQ(Values(source), (std::vector<int>{7}));
+        delete all[4];
+        EXPECT_EQ(Values(third), (std::vector<int>{4, 6}));
+        first.Append(&third);
+        EXPECT_EQ(Values(first), (std::vector<int>{1, 4, 6}));
+        EXPECT_EQ(deaths, 2);
+    }
+    EXPECT_EQ(deaths, 8);
+}
+
 TEST(OL_List, DestroyingAnElementStillInAListUnlinksIt)
 {
     int deaths = 0;

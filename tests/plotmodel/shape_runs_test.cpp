@@ -144,6 +144,66 @@ TEST(CalAreaInRuns, GivesTheBoundsOfOnePassOverTheList)
     EXPECT_EQ(CalAreaInRuns(empty, 8), CArea());
 }
 
+// SplitIntoRuns moves the list's shapes, in order, into runs that share the points: none for
+// an empty list, one for a short one, equal runs for equal shapes (renamed on the workers when
+// many), a long shape's weight felt by the runs around it.
+TEST(SplitIntoRuns, MovesTheShapesInOrderIntoRunsThatShareThePoints)
+{
+    struct Case {
+        const char* name;
+        int shapes;
+        int longAt;  // the shape of many points, or -1
+        int runs;
+        std::vector<int> sizes;  // expected run sizes; empty: only order and ownership checked
+    };
+    const Case cases[] = {
+        {"empty", 0, -1, 8, {}},
+        {"short", 63, -1, 8, {63}},
+        {"equal shapes", 40000, -1, 8, {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000}},
+        {"one long shape", 2000, 700, 4, {}},
+        {"a long shape first", 2000, 0, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotShapeList list;
+        std::vector<PlotShape*> made;
+        for (int i = 0; i < c.shapes; ++i) {
+            auto* s = new PlotShape;
+            s->AddPoint(static_cast<float>(i), 0.0f, 1);
+            for (int k = 1; k < (i == c.longAt ? 100000 : 2); ++k) s->AddPointAtLastPl(static_cast<float>(i), static_cast<float>(k));
+            list.AddTail(s);
+            made.push_back(s);
+        }
+        auto runs = SplitIntoRuns(list, c.runs);
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(runs.empty(), c.shapes == 0);
+        std::vector<PlotShape*> joined;
+        std::vector<int> sizes;
+        for (const auto& run : runs) {
+            EXPECT_GT(run->Count(), 0);
+            sizes.push_back(run->Count());
+            for (PlotShape* s = run->HeadShape(); s; s = run->ShapeAfter(s)) {
+                EXPECT_EQ(s->GetStoredIn(), run.get());
+                joined.push_back(s);
+            }
+        }
+        EXPECT_EQ(joined, made);
+        if (!c.sizes.empty()) EXPECT_EQ(sizes, c.sizes);
+        if (c.longAt >= 0) {
+            // The long shape fills its run's share: the run ends with it, and the short shapes
+            // after it share the other runs.
+            const PlotShape* longShape = made[static_cast<size_t>(c.longAt)];
+            const auto& holder = *std::find_if(runs.begin(), runs.end(), [&](const auto& run) {
+                return longShape->GetStoredIn() == run.get();
+            });
+            EXPECT_EQ(holder->GetTail(), longShape);
+            EXPECT_GE(sizes.size(), 2u);
+        }
+        list.AddTail(new PlotShape);
+        EXPECT_EQ(list.Count(), 1);
+    }
+}
+
 // JoinRuns puts the runs' shapes after what the list holds, in run order, whether the runs are
 // few and short (joined here) or long (renamed on the workers), and whatever runs are empty.
 TEST(JoinRuns, JoinsTheRunsInOrderAfterTheList)
