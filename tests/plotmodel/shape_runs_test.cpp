@@ -188,7 +188,9 @@ TEST(SplitIntoRuns, MovesTheShapesInOrderIntoRunsThatShareThePoints)
             }
         }
         EXPECT_EQ(joined, made);
-        if (!c.sizes.empty()) EXPECT_EQ(sizes, c.sizes);
+        if (!c.sizes.empty()) {
+            EXPECT_EQ(sizes, c.sizes);
+        }
         if (c.longAt >= 0) {
             // The long shape fills its run's share: the run ends with it, and the short shapes
             // after it share the other runs.
