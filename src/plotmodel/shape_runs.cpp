@@ -24,6 +24,16 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 int64_t ShapeWeight(const PlotShape& s) { return static_cast<int64_t>(s.GetTolPtNum()) + 1; }
 
+// How a list hands its elements over to runs or takes them from them: each list's renaming a
+// call of its own, on the worker threads when the lists hold many shapes together.
+OL_List::ForEachIndex RenamingFor(int64_t shapes)
+{
+    const int threads = shapes >= kMinShapesToJoinOnWorkers ? ShapeWorkerThreads(0) : 1;
+    return [threads](size_t count, const std::function<void(size_t)>& work) {
+        ForEachNumberedRun(count, count, threads, [&work](size_t run, size_t, size_t) { work(run); });
+    };
+}
+
 }  // namespace
 
 int ShapeWorkerThreads(int requested)
@@ -66,9 +76,7 @@ std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, i
         out.push_back(std::make_unique<PlotShapeList>());
         into.push_back(out.back().get());
     }
-    list.TakeRuns(lasts.data(), counts.data(), into.data(), out.size(), [threads](size_t n, const std::function<void(size_t)>& work) {
-        ForEachNumberedRun(n, n, threads, [&work](size_t run, size_t, size_t) { work(run); });
-    });
+    list.TakeRuns(lasts.data(), counts.data(), into.data(), out.size(), RenamingFor(static_cast<int64_t>(shapes.size())));
     return out;
 }
 
@@ -82,11 +90,7 @@ void JoinRuns(std::vector<std::unique_ptr<PlotShapeList>>& runs, PlotShapeList& 
         lists.push_back(run.get());
         shapes += run->Count();
     }
-    // Long runs have their shapes renamed into the list on the worker threads.
-    const int threads = shapes >= kMinShapesToJoinOnWorkers ? ShapeWorkerThreads(0) : 1;
-    list.AppendAll(lists.data(), lists.size(), [threads](size_t count, const std::function<void(size_t)>& work) {
-        ForEachNumberedRun(count, count, threads, [&work](size_t run, size_t, size_t) { work(run); });
-    });
+    list.AppendAll(lists.data(), lists.size(), RenamingFor(shapes));
 }
 
 bool ShapeRunControl::Next()

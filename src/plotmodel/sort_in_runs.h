@@ -15,18 +15,13 @@ template <class T, class Before>
 void SortInRuns(std::vector<T>& items, Before before, int threads, size_t minPerRun)
 {
     const size_t n = items.size();
-    const size_t runs =
-        std::clamp<size_t>(n / std::max<size_t>(minPerRun, 1), 1, static_cast<size_t>(RunsForThreads(threads)));
-    if (runs == 1) {
-        std::sort(items.begin(), items.end(), before);
-        return;
-    }
-    const auto bound = [&](size_t run) { return n * std::min(run, runs) / runs; };
+    const size_t runs = IndexRunCount(n, minPerRun, threads);
     const auto at = [](std::vector<T>& v, size_t place) { return v.begin() + static_cast<ptrdiff_t>(place); };
-    RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
-        const size_t r = static_cast<size_t>(run);
-        std::sort(at(items, bound(r)), at(items, bound(r + 1)), before);
-    }, ShapeRunPoll{});
+    ForEachNumberedRun(n, runs, threads,
+                       [&](size_t, size_t from, size_t to) { std::sort(at(items, from), at(items, to), before); });
+    if (runs == 1) return;
+    // The runs' bounds as ForEachNumberedRun cut them; a pair past the last run is empty.
+    const auto bound = [&](size_t run) { return n * std::min(run, runs) / runs; };
     std::vector<T> merged(n);
     for (size_t width = 1; width < runs; width *= 2) {
         const size_t pairs = (runs + 2 * width - 1) / (2 * width);
