@@ -29,7 +29,7 @@
 #include "plotmodel/plot_page.h"
 #include "plotmodel/plot_shape_cut_list.h"
 #include "plotmodel/plot_shape_list.h"
-#include "support/link_ports_lock.h"
+#include "support/private_network.h"
 #include "support/loopback_link.h"
 #include "support/simulated_machine.h"
 #include "support/spread_sheet.h"
@@ -97,6 +97,9 @@ SimulatedMachineOptions MachineOptions()
 // One case: prints "key=value" figures on one line.
 int RunCase(const std::string& file)
 {
+    // The link's fixed ports in a network of this process's own, before any thread starts.
+    if (const std::string reason = EnterPrivateNetwork(); !reason.empty())
+        return std::fprintf(stderr, "no network of its own: %s\n", reason.c_str()), 1;
     // The heap set up as the program sets it up before its first thread.
     LimitHeapArenas();
     const std::string root = Scratch();
@@ -106,8 +109,6 @@ int RunCase(const std::string& file)
     setenv("XDG_CONFIG_HOME", (root + "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "config").c_str(), 1);
 
-    LinkPortsLock ports;
-    if (!ports.Held()) return std::fprintf(stderr, "the link ports stayed locked\n"), 1;
     SimulatedMachine sim(MachineOptions());
     std::string error;
     if (!sim.Start(&error)) return std::fprintf(stderr, "machine: %s\n", error.c_str()), 1;

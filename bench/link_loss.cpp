@@ -6,14 +6,14 @@
 // behind an earlier lost one (a machine takes packs only in order); the link thread's CPU
 // time as a share of one core while the jobs stream, and with 32 machines linked and idle;
 // and the waits behind one lost status poll and behind a keep-0 re-announce with packs in
-// flight. Each run is one iteration of real time; it holds the host-wide lock of the link
-// ports, so it never meets a link test.
+// flight. Each run is one iteration of real time; the program runs in a network of its own,
+// so it never meets a link test or another run.
 #include "app/udp_server.h"
 #include "machinelink/machine_protocol.h"
 #include "machinelink/net_machine.h"
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_cut_list.h"
-#include "support/link_ports_lock.h"
+#include "support/private_network.h"
 #include "support/simulated_machine.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -219,8 +220,6 @@ void StreamJobs(benchmark::State& state, Fleet& fleet)
 // args: machines, loss in percent of the datagrams each way.
 void BM_StreamUnderLoss(benchmark::State& state)
 {
-    corvane_test::LinkPortsLock ports;
-    if (!ports.Held()) return state.SkipWithError("the link ports stay locked");
     for (auto _ : state) {
         Fleet fleet(static_cast<int>(state.range(0)));
         if (!fleet.Ready()) return state.SkipWithError("the machines were not admitted");
@@ -234,8 +233,6 @@ void BM_StreamUnderLoss(benchmark::State& state)
 // The link thread's CPU share with 32 machines linked and nothing to send, over 10 s.
 void BM_IdleLink(benchmark::State& state)
 {
-    corvane_test::LinkPortsLock ports;
-    if (!ports.Held()) return state.SkipWithError("the link ports stay locked");
     for (auto _ : state) {
         Fleet fleet(32);
         if (!fleet.Ready()) return state.SkipWithError("the machines were not admitted");
@@ -252,8 +249,6 @@ void BM_IdleLink(benchmark::State& state)
 // how long the commands waited behind the lost poll, and the job time.
 void BM_LostPoll(benchmark::State& state)
 {
-    corvane_test::LinkPortsLock ports;
-    if (!ports.Held()) return state.SkipWithError("the link ports stay locked");
     for (auto _ : state) {
         CUDPServer server;
         server.SetDiscoveryAddresses(Loopback(kFirstOctet), Loopback(kFirstOctet));
@@ -298,8 +293,6 @@ void BM_LostPoll(benchmark::State& state)
 // renumbered packs were taken, and the job time.
 void BM_KeepZeroReannounce(benchmark::State& state)
 {
-    corvane_test::LinkPortsLock ports;
-    if (!ports.Held()) return state.SkipWithError("the link ports stay locked");
     for (auto _ : state) {
         Fleet fleet(1);
         if (!fleet.Ready()) return state.SkipWithError("the machine was not admitted");
@@ -341,4 +334,14 @@ BENCHMARK(BM_IdleLink)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
 BENCHMARK(BM_LostPoll)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_KeepZeroReannounce)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The link's fixed ports in a network of this process's own, before any thread starts.
+    if (const std::string reason = corvane_test::EnterPrivateNetwork(); !reason.empty())
+        return std::fprintf(stderr, "no network of its own: %s\n", reason.c_str()), 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,7 +3,6 @@
 #include "link_fixture.h"
 
 #include "support/event_loop.h"
-#include "support/link_ports_lock.h"
 #include "support/loopback_tcp_client.h"
 #include "support/recording_message_target.h"
 #include "uploadserver/tcp_client1.h"
@@ -43,12 +42,4 @@ CTCPClient1* AcceptedUploadClient(RecordingMessageTarget& window)
     return client;
 }
 
-namespace {
-
-// Every test of this program binds link or machine ports: each holds the host-wide lock of
-// those ports for its whole run.
-[[maybe_unused]] ::testing::Environment* const g_linkPortsEnvironment =
-    ::testing::AddGlobalTestEnvironment(new LinkPortsEnvironment);
-
-}  // namespace
 }  // namespace corvane_test

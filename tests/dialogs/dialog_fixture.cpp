@@ -12,7 +12,6 @@ namespace corvane_test {
 DialogTest::DialogTest()
 {
     EnsureWidgetApplication();
-    EXPECT_TRUE(portsLock_.Held());
     recorder_ = std::make_unique<CommandFrameRecorder>();
     EXPECT_TRUE(recorder_->Opened());
     machine_.ip = inet_addr("127.0.0.9");

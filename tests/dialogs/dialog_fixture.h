@@ -4,7 +4,6 @@
 
 #include "machinelink/net_machine.h"
 #include "support/command_frame_recorder.h"
-#include "support/link_ports_lock.h"
 #include "support/modal_driver.h"
 #include "support/recording_message_sink.h"
 
@@ -32,7 +31,6 @@ protected:
     // work on the sheet that opens; true when the sheet closed (one left open is cancelled).
     bool RunSheetOf(const char* button, const std::function<void(CPropertySheet&)>& act);
 
-    LinkPortsLock portsLock_;
     RecordingMessageSink messages_;
     std::unique_ptr<CommandFrameRecorder> recorder_;
     NET_Machine machine_;

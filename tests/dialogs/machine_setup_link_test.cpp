@@ -2,7 +2,6 @@
 // simulated machine as its command pack.
 #include "machinelink/net_machine.h"
 #include "platform/critical_section.h"
-#include "support/link_ports_lock.h"
 #include "support/loopback_link.h"
 #include "support/modal_driver.h"
 #include "support/simulated_machine.h"
@@ -23,8 +22,6 @@ constexpr uint8_t kWorkFlagsPackType = 14;
 TEST(MachineSetupOverTheLink, CutLevelReachesTheMachineAsTheWorkFlagsPack)
 {
     EnsureWidgetApplication();
-    LinkPortsLock portsLock;
-    ASSERT_TRUE(portsLock.Held());
     SimulatedMachineOptions options;
     options.hostOctet = kMachineOctet;
     SimulatedMachine sim(options);

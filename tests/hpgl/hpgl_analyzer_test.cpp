@@ -124,7 +124,7 @@ TEST(HpglAnalyzer, ReadsParametersBackOutOfTheCommandText)
 TEST(HpglAnalyzer, ReadsPointDecimalsWhateverTheProcessLocale)
 {
     corvane_test::ScopedCommaDecimalLocale comma;
-    if (!comma.Active()) GTEST_SKIP() << "no comma-decimal locale can be made here";
+    ASSERT_TRUE(comma.Active()) << "no comma-decimal locale can be made here (the locales package gives localedef)";
     CArray<float, float> values;
     EXPECT_EQ(HpglAnalyzer::GetFloatPair(CStringA("PD1.5,-2.25;"), values), 1);
     ASSERT_EQ(values.GetSize(), 2);

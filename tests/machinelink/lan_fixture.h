@@ -2,7 +2,6 @@
 #pragma once
 
 #include "machinelink/net_auto_modify_addr.h"
-#include "support/link_ports_lock.h"
 #include "support/simulated_machine.h"
 
 #include <arpa/inet.h>
@@ -17,8 +16,6 @@ namespace corvane_test {
 
 class LanMachinesTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(lock_.Held()) << "the link ports stayed taken"; }
-
     // Starts a machine on 127.0.0.hostOctet answering LAN search with lan; its ID ends in tag.
     SimulatedMachine& AddMachine(uint8_t hostOctet, SimLanOptions lan = {}, char tag = '1')
     {
@@ -43,7 +40,6 @@ protected:
     }
 
 private:
-    LinkPortsLock lock_;
     std::vector<std::unique_ptr<SimulatedMachine>> machines_;
 };
 

@@ -130,13 +130,11 @@ TEST(EchoReplyCheck, DatagramSocketRepliesHaveNoIpHeader)
     EXPECT_FALSE(CheckEchoReply(reply.data(), reply.size() - 1, kLocalhost, expected));
 }
 
+// The test program's own network namespace grants the raw ICMP socket (its user is root
+// there), so a missing socket is a failure, not a reason to skip.
 class PingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const std::string reason = NoIcmpSocketReason();
-        if (!reason.empty()) GTEST_SKIP() << reason;
-    }
+    void SetUp() override { ASSERT_EQ(NoIcmpSocketReason(), ""); }
 };
 
 TEST_F(PingTest, LocalhostAnswers)

@@ -54,7 +54,7 @@ TEST(CStringFormat, WideFormatTakesTextOfBothWidths)
 TEST(CStringFormat, NumbersIgnoreTheProcessLocale)
 {
     corvane_test::ScopedCommaDecimalLocale comma;
-    if (!comma.Active()) GTEST_SKIP() << "no comma-decimal locale can be made here";
+    ASSERT_TRUE(comma.Active()) << "no comma-decimal locale can be made here (the locales package gives localedef)";
     CString wide;
     wide.Format(u"%.1f", 1.5);
     CStringA narrow;

@@ -33,7 +33,7 @@ TEST(NumberParse, ReadsTheLeadingNumberAsAtofDoes)
 TEST(NumberParse, ReadsPointDecimalsUnderACommaLocale)
 {
     corvane_test::ScopedCommaDecimalLocale comma;
-    if (!comma.Active()) GTEST_SKIP() << "no comma-decimal locale can be made here";
+    ASSERT_TRUE(comma.Active()) << "no comma-decimal locale can be made here (the locales package gives localedef)";
     EXPECT_DOUBLE_EQ(CLocaleAtof(std::string_view("1.5")), 1.5);
     EXPECT_DOUBLE_EQ(CLocaleAtof(std::string_view("12,5")), 12.0);
 }

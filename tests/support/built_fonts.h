@@ -1,5 +1,5 @@
 // Puts the font files the build made into the test's program directory and loads the global
-// font tables from them; skips the test when the build could make none. A test folder that
+// font tables from them; fails the test when the build could make none. A test folder that
 // includes it defines CORVANE_BUILT_FONT_DIR, CORVANE_FONTS_MADE and
 // CORVANE_CHINESE_FONTS_MADE and depends on the target corvane_font_files.
 #pragma once
@@ -20,7 +20,7 @@ class BuiltFonts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!CORVANE_FONTS_MADE) GTEST_SKIP() << "no Hershey font (Debian package hershey-fonts-data) was found when "
+        if (!CORVANE_FONTS_MADE) GTEST_FAIL() << "no Hershey font (Debian package hershey-fonts-data) was found when "
                                                  "the build was configured, so it made no font files";
         for (const char* name : kFiles) {
             if (name == kBigFont && !CORVANE_CHINESE_FONTS_MADE) continue;
@@ -46,13 +46,13 @@ private:
     static constexpr const char* kFiles[] = {"txt.shx", "fshz.fnt", kBigFont};
 };
 
-// The fixture of the tests that need the Chinese glyphs: skips when the build made none.
+// The fixture of the tests that need the Chinese glyphs: fails when the build made none.
 class BuiltChineseFonts : public BuiltFonts {
 protected:
     void SetUp() override
     {
         if (!CORVANE_CHINESE_FONTS_MADE)
-            GTEST_SKIP() << "no Chinese outline font (Debian package fonts-wqy-zenhei) or no FreeType was found when "
+            GTEST_FAIL() << "no Chinese outline font (Debian package fonts-wqy-zenhei) or no FreeType was found when "
                             "the build was configured, so it made no Chinese glyphs";
         BuiltFonts::SetUp();
     }

@@ -13,7 +13,7 @@ public:
     ScopedCommaDecimalLocale(const ScopedCommaDecimalLocale&) = delete;
     ScopedCommaDecimalLocale& operator=(const ScopedCommaDecimalLocale&) = delete;
 
-    // True when the comma-decimal locale is in force (the test should skip otherwise).
+    // True when the comma-decimal locale is in force (the test fails otherwise).
     bool Active() const { return active_; }
 
 private:

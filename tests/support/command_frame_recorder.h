@@ -16,7 +16,7 @@ struct RecordedCommandFrame {
     std::vector<uint8_t> payload;
 };
 
-// Hold a LinkPortsLock while one lives: it binds a port of the link range.
+// It binds a port of the link range (every test process has a network of its own).
 class CommandFrameRecorder : public CUDPServer {
 public:
     // Opens the link sockets (Opened tells whether they are).

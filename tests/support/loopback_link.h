@@ -1,6 +1,6 @@
 // Helpers of the tests that run the machine link: a link manager that talks to loopback machines
-// only, with a link thread that always ends, and loopback datagram helpers. Hold a
-// LinkPortsLock while using them: they bind the link's ports.
+// only, with a link thread that always ends, and loopback datagram helpers. They bind the link's
+// ports, which every test process has to itself in its own network.
 #pragma once
 
 #include "app/udp_server.h"

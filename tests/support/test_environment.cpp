@@ -1,11 +1,14 @@
 // The GoogleTest main of every test executable, with the per-test temporary folders.
 #include "support/test_environment.h"
 
+#include "support/private_network.h"
+
 #include "platform/posted_message.h"
 #include "platform/program_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,9 +97,18 @@ extern "C" const char* __lsan_default_options()
 
 int main(int argc, char** argv)
 {
+    // A network of the process's own before any thread starts: the fixed ports the tests bind
+    // are then free whatever else runs on the host.
+    const std::string noNetwork = corvane_test::EnterPrivateNetwork();
     // Headless, whatever display the caller has.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no network; running them without one of their own would contend
+    // for the host's ports, so the run fails instead, with the reason.
+    if (!noNetwork.empty() && !GTEST_FLAG_GET(list_tests)) {
+        std::fprintf(stderr, "[  FAILED  ] the test program's own network: %s\n", noNetwork.c_str());
+        return 1;
+    }
     ::testing::UnitTest::GetInstance()->listeners().Append(new corvane_test::IsolationListener);
     return RUN_ALL_TESTS();
 }

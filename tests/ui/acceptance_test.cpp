@@ -68,7 +68,7 @@ private:
 
 TEST(Acceptance, TheProgramAnswersAMachinesAnnounce)
 {
-    if (!CORVANE_FONTS_MADE) GTEST_SKIP() << "the build made no font files";
+    ASSERT_TRUE(CORVANE_FONTS_MADE) << "the build made no font files (scripts/setup-deps installs hershey-fonts-data)";
     const std::string program = ScratchDir() + "program/";
     fs::create_directories(program);
     fs::copy_file(CORVANE_EXECUTABLE, program + "Corvane");

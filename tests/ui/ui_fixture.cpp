@@ -2,7 +2,6 @@
 #include "ui_fixture.h"
 
 #include "platform/settings_store.h"
-#include "support/link_ports_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +34,4 @@ bool SendLoopbackDatagram(const std::vector<uint8_t>& bytes, uint16_t port)
     return n == static_cast<ssize_t>(bytes.size());
 }
 
-namespace {
-
-// Every test of this program binds the upload server's or the listener's port or starts a
-// link: each holds the host-wide lock of those ports for the whole run.
-[[maybe_unused]] ::testing::Environment* const g_linkPortsEnvironment =
-    ::testing::AddGlobalTestEnvironment(new LinkPortsEnvironment);
-
-}  // namespace
 }  // namespace corvane_test
