@@ -142,6 +142,9 @@ public:
     static void DeleteFileQuietly(const CString& path);
     // 1 when name has an extension of the plot-file filter or ".P"/".p" and two digits.
     static int IsAcceptedJobFile(const CString& name);
+    // The filter of the Open and merge pickers: the document filter with its patterns, then
+    // all files.
+    static CString DocumentFileFilter();
     // 0 while a ticked job with copies left runs or waits on a machine that still holds work.
     int NoJobPending();
     // Clears the work-waiting handshake of every idle online machine.

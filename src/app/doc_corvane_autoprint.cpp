@@ -269,10 +269,8 @@ void CDocCorvane::ScanMergeDirectories(const CString& directory)
 void CDocCorvane::OnMergeFiles()
 {
     std::vector<CString> paths;
-    const CString filter = LoadResString(StringId::kMergeFilesFilter) +
-                           u" (*.hpgl *.dxf *.prn *.plt *.pmd *.hpg *.prt *.ctm *.p*);;" +
-                           LoadResString(StringId::kAllFilesFilter) + u" (*)";
-    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), filter, paths) || paths.empty()) return;
+    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), DocumentFileFilter(), paths) || paths.empty())
+        return;
     std::vector<std::unique_ptr<CPrintTask>> loaded;
     auto current = std::make_unique<CPrintTask>();
     for (const CString& path : paths) {

@@ -28,9 +28,6 @@ namespace {
 
 CAppCorvane* g_app = nullptr;
 
-// The filter of the document template: the plot files the job list reads.
-constexpr const char16_t* kPlotFilePatterns = u" (*.plt *.hpgl *.hgl *.dxf)";
-
 }  // namespace
 
 CAppCorvane* GetCorvaneApp() { return g_app; }
@@ -144,9 +141,8 @@ int CAppCorvane::ShutdownComputer() { return GetSystemActions().PowerOff(); }
 
 void CAppCorvane::OnFileOpen()
 {
-    const CString filter = LoadResString(StringId::kPlotFilesFilter) + kPlotFilePatterns + u";;" + LoadResString(StringId::kAllFilesFilter) + u" (*)";
     std::vector<CString> paths;
-    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), filter, paths)) return;
+    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), CDocCorvane::DocumentFileFilter(), paths)) return;
     for (const CString& path : paths)
         if (docTemplate_) docTemplate_->OpenDocumentAsJob(path);
 }
