@@ -220,7 +220,9 @@ public:
     // Reads and writes the extra directories and their scales.
     void LoadAutoDirectorySettings();
     void SaveAutoDirectorySettings();
-    // Scales list by the scales of the extra auto or merge directory that path lies in.
+    // Scales list by the scales of the extra auto or merge directory that path lies in (a
+    // "Merge:" job by the folder of its first file among the merge directories), and works out
+    // the shapes' and the list's bounds again; the main directories take no part.
     void ApplyAutoDirScale(const CString& path, PlotShapeList* list) const;
     // The document's open entry: lists path as a new top job (asking before replacing a
     // listed one), loads and shows it. 1 when listed.

@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "plotmodel/shape_runs.h"
 #include "preprocess/sheet_packing.h"
 #include "preprocess/sort_rect_genetic_algorithm.h"
 
@@ -145,9 +146,12 @@ void CDocCorvane::ApplyAutoDirScale(const CString& path, PlotShapeList* list) co
     for (int i = 0; i < 4; ++i) {
         CString directory = directories[i];
         directory.TrimRight(u'/');
-        // An unset directory (empty) names no folder, not the merged job "Merge:/x.plt".
-        if (!directory.IsEmpty() && folder.CompareNoCase(directory.GetString()) == 0) {
+        // An unset directory (empty) names no folder, not the merged job "Merge:/x.plt". Names
+        // compare exactly: "/Jobs" and "/jobs" are two folders here.
+        if (!directory.IsEmpty() && folder == directory) {
             list->Scale(extraXScale[i], extraYScale[i]);
+            // Pagination reads the shapes' boxes: they follow the scaled points.
+            CalAreaInRuns(*list, ShapeWorkerThreads(0));
             return;
         }
     }

@@ -185,10 +185,12 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     input->sortCuts = sortCuts;
     input->source = wholeJob ? PageSource::kPaginate : page < 0 ? PageSource::kResume : PageSource::kChosenPage;
     input->page = page;
-    // The worker paginates its own copy: the job may change or go while it works.
+    // The worker paginates its own copy: the job may change or go while it works. The copy
+    // takes the scales of the extra directory the job came from.
     if (input->source != PageSource::kChosenPage) {
         input->jobShapes = std::make_unique<PlotShapeList>();
         *input->jobShapes = *task->GetCutList();
+        ApplyAutoDirScale(task->path, input->jobShapes.get());
     }
     preparations_[key] = std::make_unique<JobPreparation>(std::move(input));
     return 1;

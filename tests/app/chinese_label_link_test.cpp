@@ -4,6 +4,7 @@
 #include "app/print_task.h"
 #include "hpgl/hpgl_stream_explainer.h"
 #include "link_fixture.h"
+#include "link_job_fixture.h"
 #include "machinelink/net_machine.h"
 #include "platform/byte_order.h"
 #include "support/built_fonts.h"
@@ -24,44 +25,6 @@ namespace corvane_test {
 namespace {
 
 constexpr uint8_t kMachineOctet = 163;
-
-// What the tool cuts in motion text: the moves made with the tool down.
-struct CutPath {
-    double length = 0.0;  // pulses
-    double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
-    int runs = 0;  // stretches of moves between lowering and raising the tool
-};
-
-// Walks the moves ("P dx,dy;") and depth changes ("B 0,dz;") of motion text.
-CutPath CutOf(const std::string& text)
-{
-    CutPath cut;
-    double x = 0, y = 0;
-    long depth = 0;
-    bool running = false;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find(';', at);
-        if (end == std::string::npos) break;
-        const std::string command = text.substr(at, end - at);
-        at = end + 1;
-        long a = 0, b = 0;
-        if (std::sscanf(command.c_str(), "P%ld,%ld", &a, &b) == 2) {
-            if (depth > 0) {
-                if (!running) ++cut.runs;
-                running = true;
-                for (double px : {x, x + a}) cut.xmin = std::min(cut.xmin, px), cut.xmax = std::max(cut.xmax, px);
-                for (double py : {y, y + b}) cut.ymin = std::min(cut.ymin, py), cut.ymax = std::max(cut.ymax, py);
-                cut.length += std::hypot(double(a), double(b));
-            }
-            x += a;
-            y += b;
-        } else if (std::sscanf(command.c_str(), "B0,%ld", &a) == 1) {
-            depth += a;
-            running = false;
-        }
-    }
-    return cut;
-}
 
 // The polylines a file's shapes make when it is read, as HPGL lines (PU to the first point,
 // PD through the others).

@@ -5,12 +5,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace corvane_test {
 
 using interp_fixtures::FakeMachine;
 using interp_fixtures::JobShape;
 using interp_fixtures::NewJob;
+
+CutPath CutOf(const std::string& text)
+{
+    CutPath cut;
+    double x = 0, y = 0;
+    long depth = 0;
+    bool running = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(';', at);
+        if (end == std::string::npos) break;
+        const std::string command = text.substr(at, end - at);
+        at = end + 1;
+        long a = 0, b = 0;
+        if (std::sscanf(command.c_str(), "P%ld,%ld", &a, &b) == 2) {
+            if (depth > 0) {
+                if (!running) ++cut.runs;
+                running = true;
+                for (double px : {x, x + a}) cut.xmin = std::min(cut.xmin, px), cut.xmax = std::max(cut.xmax, px);
+                for (double py : {y, y + b}) cut.ymin = std::min(cut.ymin, py), cut.ymax = std::max(cut.ymax, py);
+                cut.length += std::hypot(double(a), double(b));
+            }
+            x += a;
+            y += b;
+        } else if (std::sscanf(command.c_str(), "B0,%ld", &a) == 1) {
+            depth += a;
+            running = false;
+        }
+    }
+    return cut;
+}
 
 std::vector<JobShape> SmallJob()
 {

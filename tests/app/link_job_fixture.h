@@ -3,6 +3,7 @@
 
 #include "../motion/interpolator_fixture.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,19 @@ namespace corvane_test {
 std::vector<interp_fixtures::JobShape> SmallJob();
 // A knife cut of a zig-zag of `segments` segments with sharp turns: a job of many packs.
 std::vector<interp_fixtures::JobShape> ZigZagJob(int segments);
+
+// What the tool cuts in motion text: the moves made with the tool down.
+struct CutPath {
+    double length = 0.0;  // pulses
+    double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
+    int runs = 0;  // stretches of moves between lowering and raising the tool
+
+    double Width() const { return xmax - xmin; }
+    double Height() const { return ymax - ymin; }
+};
+
+// Walks the moves ("P dx,dy;") and depth changes ("B 0,dz;") of motion text.
+CutPath CutOf(const std::string& text);
 
 // The text the machine's interpolator writes for job when it runs it straight through, with
 // the machine's own motion settings and the tool depths of its start request.
