@@ -3,22 +3,15 @@
 #include "app/doc_corvane.h"
 #include "app/print_task.h"
 #include "hpgl/hpgl_stream_explainer.h"
-#include "link_fixture.h"
 #include "link_job_fixture.h"
-#include "machinelink/net_machine.h"
-#include "platform/byte_order.h"
 #include "support/built_fonts.h"
-#include "support/preparation_wait.h"
-#include "support/simulated_machine.h"
 #include "support/test_environment.h"
-#include "support/test_views.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 namespace corvane_test {
@@ -62,46 +55,21 @@ TEST_F(BuiltChineseFonts, AJobOfChineseLabelsIsCutWithTheirOutlines)
     ASSERT_GT(std::count(outlines.begin(), outlines.end(), 'U'), 12) << "a dozen outlines or more";
     ASSERT_TRUE(WriteFile(lines, outlines));
 
-    FakeClock clock;
-    SimulatedMachineOptions options;
-    options.hostOctet = kMachineOctet;
-    StoreLE16(options.settingsBlock.data() + 172, 3);  // SP1 is a knife
-    SimulatedMachine sim(options);
-    std::string error;
-    ASSERT_TRUE(sim.Start(&error)) << error;
-    LoopbackLink link(kMachineOctet);
-    ASSERT_TRUE(link.Start());
-    auto drive = [&](const std::function<bool()>& done) { return WaitUntil(done, 10000, &clock, 5); };
-    NET_Machine* machine = nullptr;
-    ASSERT_TRUE(drive([&] {
-        CSingleLock hold(&link.Server().GetLock(), TRUE);
-        machine = link.Server().FindMachineByKey(sim.Key());
-        return machine != nullptr && machine->paramsReceived != 0;
-    }));
-    CDocCorvane doc(link.Server());
-    TestJobRows jobRows;
-    TestMachineRows machineRows;
-    machineRows.rows = {{machine, 1}};
-    doc.SetListRows(&jobRows, &machineRows);
+    KnifeJobLink knife(kMachineOctet);
+    ASSERT_TRUE(knife.Start());
     // Cuts a file as a job and returns the motion text the machine ran.
     auto cut = [&](const std::string& path) {
         auto* job = new CPrintTask(CString::FromUtf8(path).GetString());
         job->checked = 1;
-        EXPECT_TRUE(doc.AddJobToList(job, -1));
-        EXPECT_EQ(doc.DispatchJobToMachine(job, machine, 0, -1), 1);
-        EXPECT_TRUE(FinishPreparations(doc));
+        EXPECT_TRUE(knife.doc.AddJobToList(job, -1));
+        EXPECT_EQ(knife.doc.DispatchJobToMachine(job, knife.machine, 0, -1), 1);
+        const std::string text = knife.RunToEnd();
         EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
-        EXPECT_TRUE(drive([&] {
-            if (!sim.JobFinished()) return false;
-            CSingleLock hold(&link.Server().GetLock(), TRUE);
-            return !machine->task.IsTaken() && !machine->task.HasWaitingJob();
-        }));
-        clock.Advance(2000);
-        return sim.MotionText();
+        return text;
     };
     const CutPath label = CutOf(cut(labels));
     const CutPath drawn = CutOf(cut(lines));
-    link.Stop();
+    knife.link.Stop();
 
     // The label is cut as its outlines are, over the same area and as long. One shape of
     // many outlines is split at its corners a little otherwise than as many shapes of one

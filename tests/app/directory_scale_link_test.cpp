@@ -2,21 +2,14 @@
 // their directory's index; a job of the main auto directory at its drawn size.
 #include "app/doc_corvane.h"
 #include "app/print_task.h"
-#include "link_fixture.h"
 #include "link_job_fixture.h"
-#include "machinelink/net_machine.h"
-#include "platform/byte_order.h"
 #include "platform/settings_store.h"
-#include "support/preparation_wait.h"
-#include "support/simulated_machine.h"
 #include "support/test_environment.h"
-#include "support/test_views.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace corvane_test {
@@ -49,53 +42,28 @@ TEST(DirectoryScalesOverLink, JobsOfTheExtraDirectoriesAreCutAtTheirIndexsScales
     std::filesystem::last_write_time(merge2 + "/job.plt",
                                      std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
 
-    FakeClock clock;
-    SimulatedMachineOptions options;
-    options.hostOctet = kMachineOctet;
-    StoreLE16(options.settingsBlock.data() + 172, 3);  // SP1 is a knife
-    SimulatedMachine sim(options);
-    std::string error;
-    ASSERT_TRUE(sim.Start(&error)) << error;
-    LoopbackLink link(kMachineOctet);
-    ASSERT_TRUE(link.Start());
-    const auto drive = [&](const std::function<bool()>& done) { return WaitUntil(done, 10000, &clock, 5); };
-    NET_Machine* machine = nullptr;
-    ASSERT_TRUE(drive([&] {
-        CSingleLock hold(&link.Server().GetLock(), TRUE);
-        machine = link.Server().FindMachineByKey(sim.Key());
-        return machine != nullptr && machine->paramsReceived != 0;
-    }));
-    CDocCorvane doc(link.Server());
-    TestJobRows jobRows;
-    TestMachineRows machineRows;
-    machineRows.rows = {{machine, 1}};
-    doc.SetListRows(&jobRows, &machineRows);
-    doc.LoadDirectorySettings();
-    doc.RunAutoPrintTick();  // lists the four jobs
+    KnifeJobLink knife(kMachineOctet);
+    ASSERT_TRUE(knife.Start());
+    knife.doc.LoadDirectorySettings();
+    knife.doc.RunAutoPrintTick();  // lists the four jobs
 
     // Starts the listed job of path on the machine, as the operator's Start does, and returns
     // what the machine cut.
     const auto cut = [&](const std::string& path) {
-        CPrintTask* job = doc.FindJobByPath(CString::FromUtf8(path));
+        CPrintTask* job = knife.doc.FindJobByPath(CString::FromUtf8(path));
         EXPECT_NE(job, nullptr) << path;
         if (job == nullptr) return CutPath{};
-        doc.StartMachineRow(0, jobRows.FindJobRow(job));
-        EXPECT_TRUE(doc.IsMachineBeingPrepared(sim.Key()));
-        EXPECT_TRUE(FinishPreparations(doc));
+        knife.doc.StartMachineRow(0, knife.jobRows.FindJobRow(job));
+        EXPECT_TRUE(knife.doc.IsMachineBeingPrepared(knife.sim.Key()));
+        const CutPath what = CutOf(knife.RunToEnd());
         EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
-        EXPECT_TRUE(drive([&] {
-            if (!sim.JobFinished()) return false;
-            CSingleLock hold(&link.Server().GetLock(), TRUE);
-            return !machine->task.IsTaken() && !machine->task.HasWaitingJob();
-        }));
-        clock.Advance(2000);
-        return CutOf(sim.MotionText());
+        return what;
     };
     const CutPath drawn = cut(mainDir + "/job.plt");
     const CutPath wide = cut(mainDir + "/wide.plt");
     const CutPath scaled = cut(extra2 + "/job.plt");
     const CutPath merged = cut("Merge:" + merge2 + "/job.plt");
-    link.Stop();
+    knife.link.Stop();
 
     // Both jobs of the extra directories of index 2 are cut as the rectangle drawn at twice
     // the width and half the height is (the knife's offset adds the same to both).

@@ -2,6 +2,10 @@
 #include "link_job_fixture.h"
 
 #include "machinelink/net_machine.h"
+#include "platform/byte_order.h"
+#include "support/preparation_wait.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +16,59 @@ namespace corvane_test {
 using interp_fixtures::FakeMachine;
 using interp_fixtures::JobShape;
 using interp_fixtures::NewJob;
+
+namespace {
+
+SimulatedMachineOptions KnifeMachineOptions(uint8_t octet)
+{
+    SimulatedMachineOptions options;
+    options.hostOctet = octet;
+    StoreLE16(options.settingsBlock.data() + 172, 3);  // SP1 is a knife
+    return options;
+}
+
+}  // namespace
+
+KnifeJobLink::KnifeJobLink(uint8_t octet) : sim(KnifeMachineOptions(octet)), link(octet), doc(link.Server())
+{
+    doc.SetListRows(&jobRows, &machineRows);
+}
+
+bool KnifeJobLink::Start()
+{
+    std::string error;
+    if (!sim.Start(&error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    if (!link.Start()) {
+        ADD_FAILURE() << "the link did not start";
+        return false;
+    }
+    const bool admitted = WaitUntil([&] {
+        CSingleLock hold(&link.Server().GetLock(), TRUE);
+        machine = link.Server().FindMachineByKey(sim.Key());
+        return machine != nullptr && machine->paramsReceived != 0;
+    }, 10000, &clock, 5);
+    if (!admitted) {
+        ADD_FAILURE() << "the machine did not report its parameters";
+        return false;
+    }
+    machineRows.rows = {{machine, 1}};
+    return true;
+}
+
+std::string KnifeJobLink::RunToEnd()
+{
+    EXPECT_TRUE(FinishPreparations(doc));
+    EXPECT_TRUE(WaitUntil([&] {
+        if (!sim.JobFinished()) return false;
+        CSingleLock hold(&link.Server().GetLock(), TRUE);
+        return !machine->task.IsTaken() && !machine->task.HasWaitingJob();
+    }, 10000, &clock, 5));
+    clock.Advance(2000);
+    return sim.MotionText();
+}
 
 CutPath CutOf(const std::string& text)
 {

@@ -2,14 +2,41 @@
 #pragma once
 
 #include "../motion/interpolator_fixture.h"
+#include "app/doc_corvane.h"
+#include "support/loopback_link.h"
+#include "support/simulated_machine.h"
+#include "support/test_views.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class NET_Machine;
 
 namespace corvane_test {
+
+// A simulated machine at 127.0.0.octet whose pen 1 is a knife, the link with a fake clock, and
+// a document whose machine rows hold that machine alone, checked: the road on which the tests
+// cut jobs and read what the machine ran.
+struct KnifeJobLink {
+    explicit KnifeJobLink(uint8_t octet);
+
+    // Starts machine and link and waits until the machine has reported its parameters; false,
+    // with the test failed, when it did not.
+    bool Start();
+    // Waits until the document's preparations ended and the machine has ended its job and
+    // holds no more work, the clock moving on; the motion text the machine ran.
+    std::string RunToEnd();
+
+    FakeClock clock;
+    SimulatedMachine sim;
+    LoopbackLink link;
+    NET_Machine* machine = nullptr;
+    CDocCorvane doc;
+    TestJobRows jobRows;
+    TestMachineRows machineRows;
+};
 
 // A knife cut of a square, a half-cut diagonal and a circle of 240 points: text for a dozen
 // packs or more.
