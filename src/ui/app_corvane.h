@@ -6,6 +6,8 @@
 #include "platform/win_types.h"
 
 #include <QLockFile>
+#include <QString>
+#include <QTranslator>
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,10 @@ inline constexpr const char* kInstanceLockName = "Corvane.lock";
 inline constexpr int kStartupWidth = 1200;
 inline constexpr int kStartupHeight = 650;
 inline constexpr int kStartupExtraHeight = 90;
+
+// The locale of Qt's translation for language (1 Chinese "zh_CN", 5 Thai "th"); empty for
+// English, which Qt's own texts are written in.
+QString QtTranslationLocale(int32_t language);
 
 class CAppCorvane {
 public:
@@ -72,11 +78,15 @@ private:
     void SetLanguageChoice(int32_t choice);
     bool TakeInstanceLock();
     void CreateMessageSocket();
+    // Has Qt's own dialogs (file dialogs, their messages, standard buttons, edit menus) speak
+    // the program's language where Qt ships a translation for it (none for Thai).
+    void InstallQtTranslation();
 
     CUDPServer& server_;
     std::unique_ptr<QLockFile> instanceLock_;
     std::unique_ptr<CMyDocTemplate> docTemplate_;
     std::unique_ptr<CMsgSocket> msgSocket_;
+    std::unique_ptr<QTranslator> qtTranslation_;
 };
 
 // The running application, or null before it is made and after it is destroyed.
