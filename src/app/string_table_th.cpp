@@ -56,7 +56,7 @@ constexpr StringEntry kThai[] = {
     {StringId::kIdColumn, u"ID"},
     {StringId::kMachineOn, u"เปิด"},
     {StringId::kMachineOff, u"ปิด"},
-    {StringId::kMachineStateColumn, u"สถานะ"},
+    {StringId::kMachineStateColumn, u"สภาพ"},
     {StringId::kVersionColumn, u"รุ่น"},
     {StringId::kMachineRunning, u"ทำงาน"},
     {StringId::kPreviewCaption, u"ตัวอย่าง"},

@@ -62,15 +62,16 @@ CDlgListCL::CDlgListCL(ParamRecord* records, int count, int nameWidth, const QSt
 
 void CDlgListCL::FitToRows()
 {
-    // A column narrower than its title or its widest cell would cut a text off (the names of
-    // the given width in the longer languages, every name at the Chinese width): it widens.
+    // A column narrower than its title or its widest cell would cut a text off (every name at
+    // the Chinese width): it widens.
     int width = 2 * list_->frameWidth();
     for (int column = 0; column < kColumnCount; ++column) {
         list_->WidenColumnToFit(column);
         width += list_->columnWidth(column);
     }
-    // Every row and column shows without scrolling.
-    const int height = 2 * list_->frameWidth() + list_->Header()->sizeHint().height() + count_ * kRowHeight;
+    // Every row holds its tallest line, and every row and column shows without scrolling.
+    list_->HeightenRowsToFit();
+    const int height = 2 * list_->frameWidth() + list_->Header()->sizeHint().height() + count_ * list_->RowHeight();
     list_->setMinimumSize(width, height);
     // The description area holds the longest description at the list's width.
     int descriptionHeight = 0;

@@ -12,8 +12,10 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -211,6 +213,24 @@ void CListCtrlCl::WidenColumnToFit(int column)
     const int width = std::max({columnWidth(column), cellsNeed, header_->sectionSizeHint(column)});
     if (width != columnWidth(column)) setColumnWidth(column, width);
 }
+
+void CListCtrlCl::HeightenRowsToFit()
+{
+    int tallest = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        for (int column = 0; column < model_->columnCount(); ++column) {
+            QTextLayout layout(GetItemText(row, column), font());
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            tallest = std::max(tallest, static_cast<int>(std::ceil(line.height())));
+        }
+    }
+    const int grid = showGrid() ? 1 : 0;
+    SetRowHeight(std::max(RowHeight(), tallest + grid));
+}
+
+int CListCtrlCl::RowHeight() const { return verticalHeader()->defaultSectionSize(); }
 
 void CListCtrlCl::SetItemText(int row, int column, const QString& text) { model_->setData(model_->index(row, column), text); }
 

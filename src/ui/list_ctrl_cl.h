@@ -59,6 +59,10 @@ public:
     void InsertItem(int row, const QString& text);
     // Widens column so that its title and every cell read whole; never narrows it.
     void WidenColumnToFit(int column);
+    // Makes every row tall enough for the line of its tallest text (Thai lines are taller than
+    // Latin and Chinese ones); never lowers them.
+    void HeightenRowsToFit();
+    int RowHeight() const;
     // Where the text of a cell of column is drawn in the cell's rectangle.
     static QRect CellTextRect(const QRect& cell, int column);
     void SetItemText(int row, int column, const QString& text);

@@ -20,10 +20,12 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace corvane_test {
@@ -70,8 +72,7 @@ void AddLabel(QLabel& label, std::vector<ShownText>& out)
         int longestWord = 0;
         for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-        out.push_back({Where(label), text, longestWord, room.width()});
-        out.push_back({Where(label, QStringLiteral("height")), text, label.heightForWidth(label.width()), label.height()});
+        out.push_back({Where(label), text, longestWord, room.width(), label.heightForWidth(label.width()), label.height()});
         return;
     }
     int need = 0;
@@ -188,8 +189,14 @@ void AddCells(QAbstractItemView& view, std::vector<ShownText>& out)
             const auto* owner = qobject_cast<const CListCtrlCl*>(&view);
             const QRect room = owner ? CListCtrlCl::CellTextRect(option.rect, column)
                                      : view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
+            // A cell holds one line of its text, as tall as the fonts that draw it make it.
+            QTextLayout layout(text, option.font);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
             ShownText shown{Where(view, QStringLiteral("cell %1,%2").arg(row).arg(column)), text,
-                            QFontMetrics(option.font).horizontalAdvance(text), room.width()};
+                            QFontMetrics(option.font).horizontalAdvance(text), room.width(),
+                            static_cast<int>(std::ceil(line.height())), room.height()};
             if (shown.needPx > shown.roomPx) shown.toolTipShowsWhole = ToolTipShowsWhole(view, index, text);
             out.push_back(shown);
         }
@@ -263,6 +270,11 @@ QStringList Misfits(const std::vector<ShownText>& walk)
 {
     QStringList lines;
     for (const ShownText& shown : walk) {
+        if (shown.needHeightPx > shown.roomHeightPx)
+            lines << QStringLiteral("%1: \"%2\" needs %3 px of height, has %4")
+                         .arg(shown.where, shown.text)
+                         .arg(shown.needHeightPx)
+                         .arg(shown.roomHeightPx);
         if (shown.needPx <= shown.roomPx || shown.toolTipShowsWhole) continue;
         lines << QStringLiteral("%1: \"%2\" needs %3 px, has %4").arg(shown.where, shown.text).arg(shown.needPx).arg(shown.roomPx);
     }

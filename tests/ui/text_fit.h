@@ -1,7 +1,8 @@
 // The texts a window shows and the room each has: a walk over a window's widgets that measures
 // every label, button, check box, radio button, group title, tab, header section, drop-down
 // item, menu item and list cell with QFontMetrics::horizontalAdvance in the widget's own font,
-// against the contents rectangle its style draws the text in.
+// against the contents rectangle its style draws the text in; a list cell and a wrapped label
+// also by the height of their lines (Thai lines are taller than Latin and Chinese ones).
 #pragma once
 
 #include <QString>
@@ -18,8 +19,10 @@ namespace corvane_test {
 struct ShownText {
     QString where;    // the widget's class and object name, and the part (tab, section, cell)
     QString text;     // the whole text
-    int needPx = 0;   // the width (or, for a wrapped label, the height) the text needs
-    int roomPx = 0;   // the width (or height) its place gives it
+    int needPx = 0;   // the width the text needs (for a wrapped label, its longest word)
+    int roomPx = 0;   // the width its place gives it
+    int needHeightPx = 0;  // the height its lines need; 0 where the height is not measured
+    int roomHeightPx = 0;  // the height its place gives it
     bool toolTipShowsWhole = false;  // a list cell that elides and shows its whole text as its tip
 };
 
