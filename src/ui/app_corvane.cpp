@@ -33,16 +33,18 @@ CAppCorvane* g_app = nullptr;
 // The filter of the document template: the plot files the job list reads.
 constexpr const char16_t* kPlotFilePatterns = u" (*.plt *.hpgl *.hgl *.dxf)";
 
-}  // namespace
-
-CAppCorvane* GetCorvaneApp() { return g_app; }
-
+// The locale of Qt's translation for language (Chinese "zh_CN", Thai "th"); empty for English,
+// which Qt's own texts are written in.
 QString QtTranslationLocale(int32_t language)
 {
     if (language == kLanguageChinese) return QStringLiteral("zh_CN");
     if (language == kLanguageThai) return QStringLiteral("th");
     return QString();
 }
+
+}  // namespace
+
+CAppCorvane* GetCorvaneApp() { return g_app; }
 
 CAppCorvane::CAppCorvane(CUDPServer& server) : server_(server) { g_app = this; }
 

@@ -6,7 +6,6 @@
 #include "platform/win_types.h"
 
 #include <QLockFile>
-#include <QString>
 #include <QTranslator>
 
 #include <cstdint>
@@ -27,10 +26,6 @@ inline constexpr const char* kInstanceLockName = "Corvane.lock";
 inline constexpr int kStartupWidth = 1200;
 inline constexpr int kStartupHeight = 650;
 inline constexpr int kStartupExtraHeight = 90;
-
-// The locale of Qt's translation for language (1 Chinese "zh_CN", 5 Thai "th"); empty for
-// English, which Qt's own texts are written in.
-QString QtTranslationLocale(int32_t language);
 
 class CAppCorvane {
 public:
