@@ -20,13 +20,24 @@
 #include "ui/main_frame.h"
 #include "uploadserver/tcp_server1.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QString>
 
 namespace {
 
 CAppCorvane* g_app = nullptr;
+
+// The locale of Qt's translation for language (Chinese "zh_CN", Thai "th"); empty for English,
+// which Qt's own texts are written in.
+QString QtTranslationLocale(int32_t language)
+{
+    if (language == kLanguageChinese) return QStringLiteral("zh_CN");
+    if (language == kLanguageThai) return QStringLiteral("th");
+    return QString();
+}
 
 }  // namespace
 
@@ -57,6 +68,7 @@ BOOL CAppCorvane::InitInstance(const std::vector<CString>& arguments)
 
     LoadConfigIni(language, glFontLibType);
     SetStringLanguage(language);
+    InstallQtTranslation();
 
     // A second instance ends before it makes any window.
     if (!TakeInstanceLock()) {
@@ -91,6 +103,18 @@ BOOL CAppCorvane::InitInstance(const std::vector<CString>& arguments)
     CreateFolder(GetPagesFolder());
     CreateMessageSocket();
     return TRUE;
+}
+
+void CAppCorvane::InstallQtTranslation()
+{
+    const QString locale = QtTranslationLocale(language);
+    if (locale.isEmpty()) return;
+    auto translation = std::make_unique<QTranslator>();
+    // "qt_" names the catalogue of all of Qt's modules; without one for the locale Qt's texts
+    // stay English.
+    if (!translation->load(QStringLiteral("qt_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    QCoreApplication::installTranslator(translation.get());
+    qtTranslation_ = std::move(translation);
 }
 
 bool CAppCorvane::TakeInstanceLock()
@@ -128,6 +152,10 @@ int CAppCorvane::ExitInstance()
     CTCPServer1::GetGlobalServer()->Close();
     docTemplate_.reset();
     instanceLock_.reset();
+    if (qtTranslation_) {
+        QCoreApplication::removeTranslator(qtTranslation_.get());
+        qtTranslation_.reset();
+    }
     return 0;
 }
 
