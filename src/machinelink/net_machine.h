@@ -322,12 +322,16 @@ private:
     // The motion source's job start reference: the machine's pulse count when the job started.
     uint32_t& JobStartReference();
     // Total pulses of the job the motion source walks.
-    uint32_t TotalPulses();
+    int64_t TotalPulses();
+    // The machine's pulse distance from the job start in 64 bits: the 32-bit distance it
+    // reported, widened next to what the motion source has handed out of the job plus the
+    // pulses the pause accounting adds.
+    int64_t ReachedPulses(uint32_t distance);
     // Starts a fresh job on the motion source with the lists taken from the task box (either
     // may be null) and the machine's head position and depth.
     void StartInterpolator(PlotShapeCutList* lists[2], int32_t headX, int32_t headY, int32_t depth);
     // Restarts the motion source distance pulses from the job start.
-    void ResumeInterpolator(uint32_t distance);
+    void ResumeInterpolator(int64_t distance);
     // Stores the tool depths of a resumed job in the print list.
     void StoreResumeToolDepths();
     // Writes the key commands' values into the motion source's blocks.
