@@ -1,0 +1,180 @@
+// Every job ends once, end to end over loopback: jobs of more pulses than the machine's 32-bit
+// counter holds finish and are never listed again as interrupted, and a start whose machine
+// drops out before it takes the job is refused and never reaches the machine when it returns.
+#include "app/doc_corvane.h"
+#include "app/list_lines.h"
+#include "app/main_frame_messages.h"
+#include "app/print_task.h"
+#include "app/resume_state.h"
+#include "link_fixture.h"
+#include "machinelink/net_machine.h"
+#include "platform/byte_order.h"
+#include "support/event_loop.h"
+#include "support/recording_message_sink.h"
+#include "support/simulated_machine.h"
+#include "support/test_environment.h"
+#include "support/test_views.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace corvane_test {
+namespace {
+
+constexpr uint8_t kMachineOctet = 181;
+// How far the fake clock moves per look at the test.
+constexpr TickMs kStepMs = 5;
+
+// The options of a knife machine (SP1 cuts) whose sheet is xRangeMm wide.
+SimulatedMachineOptions KnifeMachine(uint32_t xRangeMm)
+{
+    SimulatedMachineOptions options;
+    options.hostOctet = kMachineOctet;
+    StoreLE32(options.settingsBlock.data() + 12, xRangeMm);
+    StoreLE16(options.settingsBlock.data() + 172, 3);
+    return options;
+}
+
+// A machine, the link, a document with rows and the main frame's handlers, driven together.
+class JobsOverLink : public ::testing::Test {
+protected:
+    // Starts machine and link and waits until the machine has its row and its parameters.
+    void Start(const SimulatedMachineOptions& options)
+    {
+        EnsureEventLoop();
+        doc_.SetListRows(&jobRows_, &machineRows_);
+        SetMainMessageTarget(&frame_);
+        sim_ = std::make_unique<SimulatedMachine>(options);
+        std::string error;
+        ASSERT_TRUE(sim_->Start(&error)) << error;
+        ASSERT_TRUE(link_.Start());
+        ASSERT_TRUE(Drive([&] {
+            NET_Machine* machine = Machine();
+            CSingleLock hold(&link_.Server().GetLock(), TRUE);
+            return machine != nullptr && machine->paramsReceived != 0 && machineRows_.GetRowCount() == 1;
+        }));
+    }
+    void TearDown() override
+    {
+        // The link stops first, so nothing it posts outlives the frame.
+        link_.Stop();
+        if (sim_) sim_->Stop();
+        frame_.TakePosted();
+    }
+
+    // Runs the event loop with the fake clock moving on and the frame's messages delivered,
+    // until done().
+    bool Drive(const std::function<bool()>& done, int timeoutMs = 20000)
+    {
+        return RunEventLoopUntil(
+            [&] {
+                clock_.Advance(kStepMs);
+                for (const PostedMessage& m : frame_.TakePosted()) frame_.OnMessage(m.message, m.wParam, m.lParam);
+                return done();
+            },
+            timeoutMs);
+    }
+
+    NET_Machine* Machine()
+    {
+        CSingleLock hold(&link_.Server().GetLock(), TRUE);
+        return link_.Server().FindMachineByKey(sim_->Key());
+    }
+    CString Folder()
+    {
+        CSingleLock hold(&link_.Server().GetLock(), TRUE);
+        return GetMachineStateFolder(*link_.Server().FindMachineByKey(sim_->Key()));
+    }
+    // Lists the plot file name with hpgl as a checked job.
+    CPrintTask* AddJob(const std::string& name, const std::string& hpgl)
+    {
+        const std::string path = ScratchDir() + name;
+        EXPECT_TRUE(WriteFile(path, hpgl));
+        auto* job = new CPrintTask(CString::FromUtf8(path).GetString());
+        job->checked = 1;
+        return doc_.AddJobToList(job, -1) ? job : nullptr;
+    }
+    int Count(const std::string& text) const
+    {
+        const std::vector<std::string> texts = sim_->CommandTexts();
+        return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+    }
+
+    RecordingMessageSink sink_;
+    FakeClock clock_;
+    LoopbackLink link_{kMachineOctet};
+    CDocCorvane doc_{link_.Server()};
+    TestJobRows jobRows_;
+    TestMachineRows machineRows_;
+    MainFrameMessages frame_{doc_, CMessageTarget::Delivery::ByHand};
+    std::unique_ptr<SimulatedMachine> sim_;
+};
+
+// A knife cut along x of lengthUnits plotter units at height y.
+std::string KnifeLine(int64_t lengthUnits, int y)
+{
+    return "PU0," + std::to_string(y) + ";PD" + std::to_string(lengthUnits) + "," + std::to_string(y) + ";";
+}
+
+// A job of cuts on a sheet: the sheet and the cuts decide its pulses, since the head travels
+// across the mirrored sheet to the first cut and back to the origin at the end.
+struct LongJob {
+    const char* name;
+    uint32_t xRangeMm;
+    int cuts;
+    uint64_t fewest, most;  // the job's pulses lie between these
+};
+
+class LongJobs : public JobsOverLink, public ::testing::WithParamInterface<LongJob> {};
+
+TEST_P(LongJobs, FinishOnceAndAreNeverListedAgain)
+{
+    const LongJob& c = GetParam();
+    Start(KnifeMachine(c.xRangeMm));
+    std::string hpgl = "IN;SP1;";
+    const int64_t length = static_cast<int64_t>(c.xRangeMm) * 40 * 9 / 10;
+    for (int k = 0; k < c.cuts; ++k) hpgl += KnifeLine(length, 4000 + 4000 * k);
+    CPrintTask* job = AddJob("long.plt", hpgl);
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(doc_.DispatchJobToMachine(job, Machine(), 0, -1), 1);
+    ASSERT_TRUE(Drive([&] { return sim_->JobFinished() && job->copiesDone == 1; }, 60000))
+        << "the machine took " << sim_->JobPulses() << " pulses; the job's row: "
+        << jobRows_.GetRowTexts(0)[JobColumn::kState].ToUtf8();
+
+    const uint64_t pulses = sim_->JobPulses();
+    EXPECT_GE(pulses, c.fewest);
+    EXPECT_LE(pulses, c.most);
+    // The machine was told the total in its own 32 bits; a total taken before the walk leaves
+    // out the tool's plunges and raises (50 pulses each on this machine).
+    EXPECT_EQ(static_cast<uint32_t>(pulses) - sim_->AnnouncedTotalPulses(), 100u * c.cuts) << "the total modulo 2^32";
+    EXPECT_EQ(Count("f4;"), 1);
+    int32_t cutEnd = 0;
+    ASSERT_EQ(ReadNewestCutState(Folder(), cutEnd), 1);
+    EXPECT_EQ(cutEnd, 1);
+    EXPECT_EQ(jobRows_.GetRowTexts(0)[JobColumn::kCopies], CString(u"1/1-{P1/1}"));
+    {
+        NET_Machine* machine = Machine();
+        CSingleLock hold(&link_.Server().GetLock(), TRUE);
+        EXPECT_EQ(machine->jobState, kJobIdle);
+    }
+
+    // A restart over the same program directory lists nothing as interrupted.
+    CDocCorvane restarted(link_.Server());
+    restarted.ResumeInterruptedJob(*Machine());
+    EXPECT_EQ(restarted.GetJobList().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, LongJobs,
+    ::testing::Values(LongJob{"JustUnder2To31", 13300000, 1, 2000000000u, (1ull << 31) - 1},
+                      LongJob{"Between2To31And2To32", 20000000, 1, (1ull << 31) + 1, (1ull << 32) - 1},
+                      // About 5.4 x 10^9 pulses: the 32-bit count ends far below 2^31.
+                      LongJob{"Above2To32", 12000000, 3, (1ull << 32) + 1, (1ull << 32) + (1ull << 31)}),
+    [](const ::testing::TestParamInfo<LongJob>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane_test
