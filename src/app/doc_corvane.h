@@ -90,6 +90,10 @@ public:
     // The automatic pass of the 2000 ms timer: tells machines whether work waits and starts
     // the jobs waiting for them.
     void AutoDispatchJobs();
+    // A machine fell silent before it took the job handed to it, and the link withdrew that
+    // job (its print-task reference jobRef): the start is told as refused, the machine being
+    // offline.
+    void OnHandOverWithdrawn(uint32_t jobRef);
 
     // ---- preparations of dispatches (job_dispatcher.cpp) ----
     // At most one preparation runs per machine, and a job is prepared for one machine at a

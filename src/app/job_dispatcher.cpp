@@ -287,6 +287,11 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
     }
 }
 
+void CDocCorvane::OnHandOverWithdrawn(uint32_t jobRef)
+{
+    if (CPrintTask* task = FindJobByReference(jobRef)) TellDispatchRefusal(task, DispatchRefusal::kMachineOffline);
+}
+
 int CDocCorvane::StartJobOnMachine(CPrintTask* task, NET_Machine* machine, int requestValue)
 {
     {

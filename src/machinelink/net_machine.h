@@ -275,6 +275,9 @@ public:
     // Which records the database holds from this machine's store notices: bit 0 the origin
     // record, bit 1 the base speeds.
     uint8_t storedRecords = 0;
+    // The print-task reference of a job withdrawn because the machine fell silent before it
+    // took the job; the main window tells the operator and clears it. 0: none.
+    uint32_t withdrawnJob = 0;
 
 private:
     CString refusalReport_;  // a refused command not yet shown to the operator
@@ -285,6 +288,9 @@ private:
     void SendText(DatagramSender& socket, NET_SendBuf& queue, uint16_t port, const char* text, uint8_t type);
     // Creates and sends a status poll pack of type, unless a poll pack is still in flight.
     void SendPoll(DatagramSender& socket, uint8_t type);
+    // Withdraws the job waiting in the task box, with its start command and jet set-up still
+    // unacknowledged on the command queue, and notes it in withdrawnJob.
+    void WithdrawWaitingJob();
     // Words the report of a command refused because a queue is full.
     void NoteRefusedCommand();
     // Resets the calibration to the fixed scales of the library.

@@ -9,11 +9,17 @@
 #include "link_fixture.h"
 #include "machinelink/net_machine.h"
 #include "platform/byte_order.h"
+#include "app/dispatch_refusal.h"
+#include "app/string_table.h"
 #include "support/event_loop.h"
+#include "support/loopback_tcp_client.h"
 #include "support/recording_message_sink.h"
 #include "support/simulated_machine.h"
 #include "support/test_environment.h"
 #include "support/test_views.h"
+#include "uploadserver/tcp_client1.h"
+#include "uploadserver/tcp_server1.h"
+#include "uploadserver/upload_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -58,22 +64,44 @@ protected:
             return machine != nullptr && machine->paramsReceived != 0 && machineRows_.GetRowCount() == 1;
         }));
     }
+    // Connects a client to the upload server and waits until it is accepted.
+    void ConnectClient()
+    {
+        wire_ = ConnectToUploadServer();
+        ASSERT_NE(wire_, nullptr);
+        ASSERT_TRUE(Drive([&] { return client_ != nullptr; }));
+    }
     void TearDown() override
     {
         // The link stops first, so nothing it posts outlives the frame.
         link_.Stop();
         if (sim_) sim_->Stop();
+        if (wire_) {
+            wire_->Close();
+            EXPECT_TRUE(RunEventLoopUntil([&] { return CTCPClient1::FindClient(client_) < 0; }));
+            CTCPServer1::GetGlobalServer()->Close();
+        }
         frame_.TakePosted();
     }
 
-    // Runs the event loop with the fake clock moving on and the frame's messages delivered,
-    // until done().
+    // Runs the event loop with the fake clock moving on, the frame's messages delivered and
+    // what the client receives collected, until done().
     bool Drive(const std::function<bool()>& done, int timeoutMs = 20000)
     {
         return RunEventLoopUntil(
             [&] {
                 clock_.Advance(kStepMs);
-                for (const PostedMessage& m : frame_.TakePosted()) frame_.OnMessage(m.message, m.wParam, m.lParam);
+                for (const PostedMessage& m : frame_.TakePosted()) {
+                    if (m.message == WM_TCP_CLIENT_ACCEPTED) client_ = reinterpret_cast<CTCPClient1*>(m.wParam);
+                    frame_.OnMessage(m.message, m.wParam, m.lParam);
+                }
+                if (wire_) {
+                    wire_->Poll();
+                    const std::string bytes = wire_->TakeReceived();
+                    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+                        received_ += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                           static_cast<uint8_t>(bytes[i + 1]) << 8);
+                }
                 return done();
             },
             timeoutMs);
@@ -112,6 +140,9 @@ protected:
     TestMachineRows machineRows_;
     MainFrameMessages frame_{doc_, CMessageTarget::Delivery::ByHand};
     std::unique_ptr<SimulatedMachine> sim_;
+    std::unique_ptr<LoopbackTcpClient> wire_;
+    CTCPClient1* client_ = nullptr;
+    std::u16string received_;  // what the client received, as UTF-16
 };
 
 // A knife cut along x of lengthUnits plotter units at height y.
@@ -175,6 +206,73 @@ INSTANTIATE_TEST_SUITE_P(
                       // About 5.4 x 10^9 pulses: the 32-bit count ends far below 2^31.
                       LongJob{"Above2To32", 12000000, 3, (1ull << 32) + 1, (1ull << 32) + (1ull << 31)}),
     [](const ::testing::TestParamInfo<LongJob>& info) { return std::string(info.param.name); });
+
+TEST_F(JobsOverLink, AStartWhoseMachineDropsOutIsRefusedAndNothingReachesTheMachineWhenItReturns)
+{
+    Start(KnifeMachine(500));
+    ConnectClient();
+    CString status;
+    doc_.showStatusText = [&](const CString& text) { status = text; };
+    CPrintTask* job = AddJob("square.plt", "IN;SP1;PU400,400;PD4400,400,4400,4400,400,4400,400,400;");
+    ASSERT_NE(job, nullptr);
+    NET_Machine* machine = Machine();
+
+    // The machine falls silent while its row still says ON; the start goes ahead and the
+    // job waits in the machine's box for the machine to take it.
+    sim_->SetLossRule([](SimDirection, uint16_t, const std::vector<uint8_t>&) { return true; });
+    ASSERT_EQ(doc_.DispatchJobToMachine(job, machine, 0, -1), 1);
+    ASSERT_TRUE(Drive([&] {
+        CSingleLock hold(&link_.Server().GetLock(), TRUE);
+        return !doc_.IsMachineBeingPrepared(machine->ip) && machine->task.HasWaitingJob() && machine->online;
+    }));
+    EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
+
+    // Once the machine counts as offline the start is refused: the status bar, the job's row
+    // and the clients' line say so, and the job no longer waits.
+    const CString offline = LoadResString(DispatchRefusalStringId(DispatchRefusal::kMachineOffline));
+    ASSERT_TRUE(Drive([&] { return job->dispatchRefusal == DispatchRefusal::kMachineOffline; }));
+    CString told;
+    told.Format(LoadResString(StringId::kJobNotStarted).GetString(), CString(u"square.plt"), offline);
+    EXPECT_EQ(status, told);
+    const CString state = jobRows_.GetRowTexts(0)[JobColumn::kState];
+    EXPECT_NE(state.Find(offline.GetString()), -1) << state.ToUtf8();
+    ASSERT_TRUE(Drive([&] { return received_.find(u"|" + state.str() + u"|") != std::u16string::npos; }));
+    {
+        CSingleLock hold(&link_.Server().GetLock(), TRUE);
+        EXPECT_FALSE(machine->online);
+        EXPECT_EQ(machine->task.HasWaitingJob(), 0);
+        EXPECT_EQ(machine->task.GetPrtTaskPointer(), 0u);
+    }
+
+    // The machine comes back: it is told nothing of the withdrawn start and cuts nothing.
+    sim_->SetLossRule({});
+    sim_->Announce(0);
+    ASSERT_TRUE(Drive([&] {
+        CSingleLock hold(&link_.Server().GetLock(), TRUE);
+        return machine->online && !machine->commandQueue.HasUnacknowledged();
+    }));
+    const TickMs until = clock_.NowMs() + 3000;
+    ASSERT_TRUE(Drive([&] { return clock_.NowMs() >= until; }));
+    EXPECT_EQ(Count("f2;"), 0);
+    // The withdrawn packs arrive as bare headers, keeping the numbering whole.
+    for (const SimPack& pack : sim_->Taken(SimQueue::Command))
+        EXPECT_TRUE(pack.payload.empty() || (pack.type != kPackTypeJetConfig && pack.type != kPackTypeJetMotoConfig &&
+                                             pack.type != kPackTypeJetRange))
+            << "jet set-up of type " << int(pack.type);
+    EXPECT_TRUE(sim_->Taken(SimQueue::Data).empty());
+    EXPECT_FALSE(sim_->JobFinished());
+    EXPECT_EQ(job->runState, CPrintTask::kIdle);
+    EXPECT_EQ(jobRows_.GetRowTexts(0)[JobColumn::kCopies], CString(u"0/1-{P0/1}"));
+
+    // The operator starts it again: it is cut once, and its row no longer speaks of the
+    // refusal beside the finished copy.
+    ASSERT_EQ(doc_.DispatchJobToMachine(job, machine, 0, -1), 1);
+    ASSERT_TRUE(Drive([&] { return sim_->JobFinished() && job->copiesDone == 1; }));
+    EXPECT_EQ(Count("f2;"), 1);
+    EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
+    EXPECT_EQ(jobRows_.GetRowTexts(0)[JobColumn::kState].Find(offline.GetString()), -1);
+    EXPECT_EQ(jobRows_.GetRowTexts(0)[JobColumn::kCopies], CString(u"1/1-{P1/1}"));
+}
 
 }  // namespace
 }  // namespace corvane_test
