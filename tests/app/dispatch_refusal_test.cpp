@@ -6,7 +6,6 @@
 #include "spread_strokes.h"
 
 #include "app/dispatch_refusal.h"
-#include "app/job_preparation.h"
 #include "app/list_lines.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
@@ -19,11 +18,8 @@
 #include "support/preparation_wait.h"
 #include "support/test_environment.h"
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace corvane_test {
 namespace {
@@ -224,21 +220,7 @@ TEST_F(Refusals, AJobBeingPreparedShowsItsStageInItsRowAndLineAndTheStatusBarMov
     machine->online = 1;
 
     // The worker is held as its geometry stage begins.
-    std::atomic<bool> release{false};
-    JobPreparation::SetStageHookForTests([&release](PreparationStage s) {
-        if (s != PreparationStage::kGeometry) return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!release.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    struct HookReset {
-        std::atomic<bool>& release;
-        ~HookReset()
-        {
-            release.store(true);
-            JobPreparation::SetStageHookForTests(nullptr);
-        }
-    } hookReset{release};
+    PreparationStageHold hold(PreparationStage::kGeometry);
 
     doc.StartCurrentMachine();
     // From the start the row shows the stage the worker begins with.
@@ -257,7 +239,7 @@ TEST_F(Refusals, AJobBeingPreparedShowsItsStageInItsRowAndLineAndTheStatusBarMov
     EXPECT_EQ(status, progress) << "the progress replaces the refusal";
 
     // Started: the row says what the job does, and the status bar's news of it is over.
-    release.store(true);
+    hold.Release();
     ASSERT_TRUE(FinishPreparations(doc));
     EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
     EXPECT_EQ(jobRows.GetRowTexts(0)[JobColumn::kState], CString(u"停止:0.00%"));

@@ -1,39 +1,26 @@
 // Every job ends once, end to end over loopback: jobs of more pulses than the machine's 32-bit
 // counter holds finish and are never listed again as interrupted, and a start whose machine
 // drops out before it takes the job is refused and never reaches the machine when it returns.
-#include "app/doc_corvane.h"
+#include "frame_link_fixture.h"
+
+#include "app/dispatch_refusal.h"
 #include "app/list_lines.h"
-#include "app/main_frame_messages.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
-#include "link_fixture.h"
+#include "app/string_table.h"
+#include "machinelink/machine_protocol.h"
 #include "machinelink/net_machine.h"
 #include "platform/byte_order.h"
-#include "app/dispatch_refusal.h"
-#include "app/string_table.h"
-#include "support/event_loop.h"
-#include "support/loopback_tcp_client.h"
-#include "support/recording_message_sink.h"
-#include "support/simulated_machine.h"
 #include "support/test_environment.h"
-#include "support/test_views.h"
-#include "uploadserver/tcp_client1.h"
-#include "uploadserver/tcp_server1.h"
-#include "uploadserver/upload_messages.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace corvane_test {
 namespace {
 
 constexpr uint8_t kMachineOctet = 181;
-// How far the fake clock moves per look at the test.
-constexpr TickMs kStepMs = 5;
 
 // The options of a knife machine (SP1 cuts) whose sheet is xRangeMm wide.
 SimulatedMachineOptions KnifeMachine(uint32_t xRangeMm)
@@ -45,77 +32,16 @@ SimulatedMachineOptions KnifeMachine(uint32_t xRangeMm)
     return options;
 }
 
-// A machine, the link, a document with rows and the main frame's handlers, driven together.
-class JobsOverLink : public ::testing::Test {
+// The end-to-end fixture with the machine of these tests, and its state folder.
+class JobsOverLink : public FrameOverLink {
 protected:
-    // Starts machine and link and waits until the machine has its row and its parameters.
-    void Start(const SimulatedMachineOptions& options)
-    {
-        EnsureEventLoop();
-        doc_.SetListRows(&jobRows_, &machineRows_);
-        SetMainMessageTarget(&frame_);
-        sim_ = std::make_unique<SimulatedMachine>(options);
-        std::string error;
-        ASSERT_TRUE(sim_->Start(&error)) << error;
-        ASSERT_TRUE(link_.Start());
-        ASSERT_TRUE(Drive([&] {
-            NET_Machine* machine = Machine();
-            CSingleLock hold(&link_.Server().GetLock(), TRUE);
-            return machine != nullptr && machine->paramsReceived != 0 && machineRows_.GetRowCount() == 1;
-        }));
-    }
-    // Connects a client to the upload server and waits until it is accepted.
-    void ConnectClient()
-    {
-        wire_ = ConnectToUploadServer();
-        ASSERT_NE(wire_, nullptr);
-        ASSERT_TRUE(Drive([&] { return client_ != nullptr; }));
-    }
-    void TearDown() override
-    {
-        // The link stops first, so nothing it posts outlives the frame.
-        link_.Stop();
-        if (sim_) sim_->Stop();
-        if (wire_) {
-            wire_->Close();
-            EXPECT_TRUE(RunEventLoopUntil([&] { return CTCPClient1::FindClient(client_) < 0; }));
-            CTCPServer1::GetGlobalServer()->Close();
-        }
-        frame_.TakePosted();
-    }
+    JobsOverLink() : FrameOverLink(kMachineOctet) {}
 
-    // Runs the event loop with the fake clock moving on, the frame's messages delivered and
-    // what the client receives collected, until done().
-    bool Drive(const std::function<bool()>& done, int timeoutMs = 20000)
-    {
-        return RunEventLoopUntil(
-            [&] {
-                clock_.Advance(kStepMs);
-                for (const PostedMessage& m : frame_.TakePosted()) {
-                    if (m.message == WM_TCP_CLIENT_ACCEPTED) client_ = reinterpret_cast<CTCPClient1*>(m.wParam);
-                    frame_.OnMessage(m.message, m.wParam, m.lParam);
-                }
-                if (wire_) {
-                    wire_->Poll();
-                    const std::string bytes = wire_->TakeReceived();
-                    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-                        received_ += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                                           static_cast<uint8_t>(bytes[i + 1]) << 8);
-                }
-                return done();
-            },
-            timeoutMs);
-    }
-
-    NET_Machine* Machine()
-    {
-        CSingleLock hold(&link_.Server().GetLock(), TRUE);
-        return link_.Server().FindMachineByKey(sim_->Key());
-    }
     CString Folder()
     {
+        NET_Machine* machine = Machine();
         CSingleLock hold(&link_.Server().GetLock(), TRUE);
-        return GetMachineStateFolder(*link_.Server().FindMachineByKey(sim_->Key()));
+        return GetMachineStateFolder(*machine);
     }
     // Lists the plot file name with hpgl as a checked job.
     CPrintTask* AddJob(const std::string& name, const std::string& hpgl)
@@ -126,23 +52,6 @@ protected:
         job->checked = 1;
         return doc_.AddJobToList(job, -1) ? job : nullptr;
     }
-    int Count(const std::string& text) const
-    {
-        const std::vector<std::string> texts = sim_->CommandTexts();
-        return static_cast<int>(std::count(texts.begin(), texts.end(), text));
-    }
-
-    RecordingMessageSink sink_;
-    FakeClock clock_;
-    LoopbackLink link_{kMachineOctet};
-    CDocCorvane doc_{link_.Server()};
-    TestJobRows jobRows_;
-    TestMachineRows machineRows_;
-    MainFrameMessages frame_{doc_, CMessageTarget::Delivery::ByHand};
-    std::unique_ptr<SimulatedMachine> sim_;
-    std::unique_ptr<LoopbackTcpClient> wire_;
-    CTCPClient1* client_ = nullptr;
-    std::u16string received_;  // what the client received, as UTF-16
 };
 
 // A knife cut along x of lengthUnits plotter units at height y.
@@ -165,7 +74,7 @@ class LongJobs : public JobsOverLink, public ::testing::WithParamInterface<LongJ
 TEST_P(LongJobs, FinishOnceAndAreNeverListedAgain)
 {
     const LongJob& c = GetParam();
-    Start(KnifeMachine(c.xRangeMm));
+    StartMachine(KnifeMachine(c.xRangeMm));
     std::string hpgl = "IN;SP1;";
     const int64_t length = static_cast<int64_t>(c.xRangeMm) * 40 * 9 / 10;
     for (int k = 0; k < c.cuts; ++k) hpgl += KnifeLine(length, 4000 + 4000 * k);
@@ -182,7 +91,7 @@ TEST_P(LongJobs, FinishOnceAndAreNeverListedAgain)
     // The machine was told the total in its own 32 bits; a total taken before the walk leaves
     // out the tool's plunges and raises (50 pulses each on this machine).
     EXPECT_EQ(static_cast<uint32_t>(pulses) - sim_->AnnouncedTotalPulses(), 100u * c.cuts) << "the total modulo 2^32";
-    EXPECT_EQ(Count("f4;"), 1);
+    EXPECT_EQ(CountCommands("f4;"), 1);
     int32_t cutEnd = 0;
     ASSERT_EQ(ReadNewestCutState(Folder(), cutEnd), 1);
     EXPECT_EQ(cutEnd, 1);
@@ -209,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(JobsOverLink, AStartWhoseMachineDropsOutIsRefusedAndNothingReachesTheMachineWhenItReturns)
 {
-    Start(KnifeMachine(500));
+    StartMachine(KnifeMachine(500));
     ConnectClient();
     CString status;
     doc_.showStatusText = [&](const CString& text) { status = text; };
@@ -253,7 +162,7 @@ TEST_F(JobsOverLink, AStartWhoseMachineDropsOutIsRefusedAndNothingReachesTheMach
     }));
     const TickMs until = clock_.NowMs() + 3000;
     ASSERT_TRUE(Drive([&] { return clock_.NowMs() >= until; }));
-    EXPECT_EQ(Count("f2;"), 0);
+    EXPECT_EQ(CountCommands("f2;"), 0);
     // The withdrawn packs arrive as bare headers, keeping the numbering whole.
     for (const SimPack& pack : sim_->Taken(SimQueue::Command))
         EXPECT_TRUE(pack.payload.empty() || (pack.type != kPackTypeJetConfig && pack.type != kPackTypeJetMotoConfig &&
@@ -268,7 +177,7 @@ TEST_F(JobsOverLink, AStartWhoseMachineDropsOutIsRefusedAndNothingReachesTheMach
     // refusal beside the finished copy.
     ASSERT_EQ(doc_.DispatchJobToMachine(job, machine, 0, -1), 1);
     ASSERT_TRUE(Drive([&] { return sim_->JobFinished() && job->copiesDone == 1; }));
-    EXPECT_EQ(Count("f2;"), 1);
+    EXPECT_EQ(CountCommands("f2;"), 1);
     EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
     EXPECT_EQ(jobRows_.GetRowTexts(0)[JobColumn::kState].Find(offline.GetString()), -1);
     EXPECT_EQ(jobRows_.GetRowTexts(0)[JobColumn::kCopies], CString(u"1/1-{P1/1}"));

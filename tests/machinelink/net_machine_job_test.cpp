@@ -14,11 +14,16 @@ using interp_fixtures::NewJob;
 
 class JobTest : public MachineTest {
 protected:
-    JobTest()
+    JobTest() { NewMachine(); }
+
+    // A fresh machine record of firmware 4 that has its parameters (no status poll in the way
+    // of the packs).
+    void NewMachine()
     {
+        machine = std::make_unique<NET_Machine>(inet_addr("127.0.0.2"), kMac, kId);
         machine->firmwareVersion = 4;
         machine->paramsReceived = 1;
-        machine->extraBlockReceived = 1;  // no status poll in the way of the packs
+        machine->extraBlockReceived = 1;
     }
 
     // Hands in a job of one straight cut (0,0) -> (1000,0): 1000 pulses.
@@ -169,10 +174,7 @@ TEST_F(JobTest, StartPumpsTheMotionTextOnePackAtATimeAndEndsIt)
         {"prefixed job told to end with D100", 1, 1, "O100;D6000;N0,0;N1,0;", "D100;"},
     };
     for (const Case& c : cases) {
-        machine = std::make_unique<NET_Machine>(inet_addr("127.0.0.2"), kMac, kId);
-        machine->firmwareVersion = 4;
-        machine->paramsReceived = 1;
-        machine->extraBlockReceived = 1;
+        NewMachine();
         machine->startPrefix = c.startPrefix;
         machine->endWithD100 = c.endWithD100;
         window.Drain();
@@ -255,10 +257,7 @@ TEST_F(JobTest, EndReportMeasuresTheDistanceAcrossTheCounterWrap)
         {"short without a wrap", 0xFFFFFFFFu, kJobPaused, 0},
     };
     for (const Case& c : cases) {
-        machine = std::make_unique<NET_Machine>(inet_addr("127.0.0.2"), kMac, kId);
-        machine->firmwareVersion = 4;
-        machine->paramsReceived = 1;
-        machine->extraBlockReceived = 1;
+        NewMachine();
         HandInLine();
         Start(0xFFFFFF00u);
         PumpAll();
@@ -303,10 +302,7 @@ TEST_F(JobTest, AJobOfAnyLengthIsToldItsTotalAndFinishesAtItsEnd)
         // The machine counts in 32 bits; the end lies total pulses after the reference.
         const auto countAt = [&](int64_t pulses) { return static_cast<uint32_t>(c.reference + pulses); };
         for (const int64_t stop : {total - 1000, total - 1, total}) {
-            machine = std::make_unique<NET_Machine>(inet_addr("127.0.0.2"), kMac, kId);
-            machine->firmwareVersion = 4;
-            machine->paramsReceived = 1;
-            machine->extraBlockReceived = 1;
+            NewMachine();
             ASSERT_EQ(machine->task.SetData(new PlotShapeCutList, 5, NewJob(shapes)), 1);
             Start(c.reference);
             const auto started = sender.Take();
