@@ -224,12 +224,12 @@ TEST_F(Refusals, AJobBeingPreparedShowsItsStageInItsRowAndLineAndTheStatusBarMov
 
     doc.StartCurrentMachine();
     // From the start the row shows the stage the worker begins with.
-    EXPECT_EQ(jobRows.GetRowTexts(0)[JobColumn::kState], CString(u"正在读取分页:0.00%"));
+    EXPECT_EQ(jobRows.GetRowTexts(0)[JobColumn::kState], CString(u"正在读取分页:0%"));
     ASSERT_TRUE(WaitUntil([&] {
         doc.ShowPreparationProgress(machine->ip);
         return job->preparingStage == StringId::kStageGeometry;
     }));
-    const std::u16string preparing = u"正在准备图形:0.00%";
+    const std::u16string preparing = u"正在准备图形:0%";
     EXPECT_EQ(jobRows.GetRowTexts(0)[JobColumn::kState], CString(preparing.c_str()));
     const std::u16string lines = ReceivedWith(u"|" + preparing + u"|");
     EXPECT_NE(lines.find(u"<FILEu1,-1,0|"), std::u16string::npos) << CString(lines.c_str()).ToUtf8();

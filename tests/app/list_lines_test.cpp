@@ -127,8 +127,8 @@ TEST(JobRowCells, AJobBeingPreparedShowsTheStageAndPercentAheadOfAnEarlierRefusa
         const char16_t* state;
     };
     const Case cases[] = {
-        {StringId::kStagePaginating, DispatchRefusal::kNone, u"正在分页:35.00%"},
-        {StringId::kStageGeometry, DispatchRefusal::kMachineOffline, u"正在准备图形:35.00%"},
+        {StringId::kStagePaginating, DispatchRefusal::kNone, u"正在分页:35%"},
+        {StringId::kStageGeometry, DispatchRefusal::kMachineOffline, u"正在准备图形:35%"},
         {0, DispatchRefusal::kMachineOffline, u"停止:机器不在线"},
     };
     for (const Case& c : cases) {
