@@ -351,59 +351,34 @@ int OL_BSpline::Subdivide(float*& xs, float*& ys, unsigned* spanEnds, float lenT
 {
     if (pastLimit) *pastLimit = false;
     if (!(lenTol > 0.0f) || !(angTol > 0.0f) || !(angTol < 1.0471975511965976) || xs || ys || n_ < 2) return 0;
-    if (pointLimit != SIZE_MAX) {
-        // Counted first, keeping no point: a curve past the limit costs its walk, not its memory.
-        size_t needed = 1;
-        for (unsigned span = 0; span + 1 < n_ && needed <= pointLimit; ++span)
-            if (knots_[span + 4] - knots_[span + 3] >= kMinSpan)
-                FlattenSpan(span, kPointChordLimit, lenTol, angTol, [&](const OL_Bezier&) { return ++needed <= pointLimit; });
-        if (needed > pointLimit) {
-            if (pastLimit) *pastLimit = true;
-            return 0;
-        }
-    }
-    FloatBuffer points(2);
-    if (!points.Reserve(kFirstCapacity) || !points.Room()) return 0;
-    float* first = points.Next();
-    first[0] = origins_[0].x;
-    first[1] = origins_[0].y;
+    // One walk writes the points straight into the two buffers handed out; a walk that would
+    // pass the limit stops there and keeps nothing.
+    FloatBuffer xBuffer(1), yBuffer(1);
+    if (!xBuffer.Reserve(kFirstCapacity) || !yBuffer.Reserve(kFirstCapacity) || pointLimit == 0) return 0;
+    *xBuffer.Next() = origins_[0].x;
+    *yBuffer.Next() = origins_[0].y;
     bool complete = true;
     // Stays true while the points are within pointLimit.
     bool withinLimit = true;
     for (unsigned span = 0; span + 1 < n_ && complete; ++span) {
         if (knots_[span + 4] - knots_[span + 3] >= kMinSpan) {
             FlattenSpan(span, kPointChordLimit, lenTol, angTol, [&](const OL_Bezier& piece) {
-                if (points.Count() >= pointLimit) return complete = withinLimit = false;
-                if (!points.Room()) return complete = false;
-                float* p = points.Next();
-                p[0] = piece.P3.x;
-                p[1] = piece.P3.y;
+                if (xBuffer.Count() >= pointLimit) return complete = withinLimit = false;
+                if (!xBuffer.Room() || !yBuffer.Room()) return complete = false;
+                *xBuffer.Next() = piece.P3.x;
+                *yBuffer.Next() = piece.P3.y;
                 return true;
             });
         }
-        if (spanEnds) spanEnds[span] = static_cast<unsigned>(points.Count() - 1);
+        if (spanEnds) spanEnds[span] = static_cast<unsigned>(xBuffer.Count() - 1);
     }
-    size_t count = points.Count();
-    float* pairs = points.Release();
     if (!withinLimit) {
-        std::free(pairs);
         if (pastLimit) *pastLimit = true;
         return 0;
     }
-    xs = static_cast<float*>(std::malloc(sizeof(float) * std::max<size_t>(count, kFirstCapacity)));
-    ys = static_cast<float*>(std::malloc(sizeof(float) * std::max<size_t>(count, kFirstCapacity)));
-    if (!xs || !ys) {
-        std::free(pairs);
-        std::free(xs);
-        std::free(ys);
-        xs = ys = nullptr;
-        return 0;
-    }
-    for (size_t k = 0; k < count; ++k) {
-        xs[k] = pairs[2 * k];
-        ys[k] = pairs[2 * k + 1];
-    }
-    std::free(pairs);
+    const size_t count = xBuffer.Count();
+    xs = xBuffer.Release();
+    ys = yBuffer.Release();
     return static_cast<int>(count);
 }
 
