@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,14 +33,17 @@ struct CodedCharacter {
     char16_t unicode;
 };
 
-// Every code GB2312 defines, read through iconv.
-std::vector<CodedCharacter> Gb2312Codes()
+// Every double-byte code of a code page that iconv reads as one character, lead bytes
+// firstLead..lastLead, trail bytes in firstTrail..lastTrail but outside the gap.
+std::vector<CodedCharacter> CodesOf(const char* page, int firstLead, int lastLead, int firstTrail, int lastTrail,
+                                    std::pair<int, int> gap = {0, -1})
 {
     std::vector<CodedCharacter> out;
-    iconv_t cd = iconv_open("UTF-16LE", "GB2312");
+    iconv_t cd = iconv_open("UTF-16LE", page);
     if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-    for (int lead = 0xA1; lead <= 0xF7; ++lead) {
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+    for (int lead = firstLead; lead <= lastLead; ++lead) {
+        for (int trail = firstTrail; trail <= lastTrail; ++trail) {
+            if (trail >= gap.first && trail <= gap.second) continue;
             char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
             unsigned char u[4] = {};
             char* src = in;
@@ -53,6 +57,9 @@ std::vector<CodedCharacter> Gb2312Codes()
     iconv_close(cd);
     return out;
 }
+
+// Every code GB2312 defines, read through iconv.
+std::vector<CodedCharacter> Gb2312Codes() { return CodesOf("GB2312", 0xA1, 0xF7, 0xA1, 0xFE); }
 
 // The double-byte code page 950 code of a character through the program's conversion, or 0.
 uint16_t CodePage950(char16_t c)
@@ -68,23 +75,7 @@ uint16_t CodePage950(char16_t c)
 // as, with the character.
 std::vector<CodedCharacter> CodePage950Codes()
 {
-    std::vector<CodedCharacter> out;
-    iconv_t cd = iconv_open("UTF-16LE", "CP950");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-        for (int trail = 0x40; trail <= 0xFE; ++trail) {
-            if (trail > 0x7E && trail < 0xA1) continue;
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            unsigned char u[4] = {};
-            char* src = in;
-            char* dst = reinterpret_cast<char*>(u);
-            size_t inLeft = 2, outLeft = sizeof u;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &src, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || outLeft != 2) continue;
-            out.push_back({static_cast<uint16_t>(lead << 8 | trail), static_cast<char16_t>(u[0] | u[1] << 8)});
-        }
-    }
-    iconv_close(cd);
+    std::vector<CodedCharacter> out = CodesOf("CP950", 0x81, 0xFE, 0x40, 0xFE, {0x7F, 0xA0});
     std::erase_if(out, [](const CodedCharacter& c) { return CodePage950(c.unicode) != c.code; });
     return out;
 }
