@@ -85,7 +85,6 @@ BOOL CAppCorvane::InitInstance(const std::vector<CString>& arguments)
 
     docTemplate_ = std::make_unique<CMyDocTemplate>(server_, language);
     if (!docTemplate_->CreateDocumentAndFrame()) return FALSE;
-    if (!fileArgument.IsEmpty()) docTemplate_->OpenDocumentAsJob(fileArgument);
 
     CMainFrame* frame = docTemplate_->GetFrame();
     // Wide enough for the whole tool bar, its last button (the application menu) included.
@@ -105,6 +104,14 @@ BOOL CAppCorvane::InitInstance(const std::vector<CString>& arguments)
     CTCPServer1::SetAutoDir(doc->autoDirectory);
     CreateFolder(GetPagesFolder());
     CreateMessageSocket();
+    // The file named on the command line is opened once the event loop runs, after the
+    // window, the timers and the servers are up: a file that cannot be loaded is told by a
+    // message, and its loop must not keep the start-up from serving clients and machines.
+    if (!fileArgument.IsEmpty()) {
+        QMetaObject::invokeMethod(
+            frame, [this, fileArgument] { if (docTemplate_) docTemplate_->OpenDocumentAsJob(fileArgument); },
+            Qt::QueuedConnection);
+    }
     return TRUE;
 }
 
