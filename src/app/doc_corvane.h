@@ -106,6 +106,8 @@ public:
     bool IsMachineBeingPrepared(uint32_t machineKey) const;
     bool IsJobBeingPrepared(const CPrintTask* job) const;
     bool HasPreparations() const { return !preparations_.empty(); }
+    // The preparation running for machineKey (its stage and percent), or null.
+    const JobPreparation* PreparationFor(uint32_t machineKey) const;
     // Cancels the preparation for machineKey; true when one was running.
     bool CancelPreparation(uint32_t machineKey);
     // Shows text in the frame's status bar (the frame sets it; unset shows nothing).

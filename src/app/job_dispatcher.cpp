@@ -95,6 +95,12 @@ void CDocCorvane::TellDispatchRefusal(CPrintTask* task, DispatchRefusal reason)
 
 bool CDocCorvane::IsMachineBeingPrepared(uint32_t machineKey) const { return preparations_.count(machineKey) != 0; }
 
+const JobPreparation* CDocCorvane::PreparationFor(uint32_t machineKey) const
+{
+    const auto found = preparations_.find(machineKey);
+    return found != preparations_.end() ? found->second.get() : nullptr;
+}
+
 bool CDocCorvane::IsJobBeingPrepared(const CPrintTask* job) const
 {
     for (const auto& [key, preparation] : preparations_)

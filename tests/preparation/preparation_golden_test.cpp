@@ -1,6 +1,7 @@
 // The preparation stages on seeded sheets give the joins, page contents and cut order they
 // gave with the plain list scans they replaced: each case's result is hashed (every shape's
-// pen, cut mode and points, in order) and compared with the hash the scans gave.
+// pen, cut mode and points, in order) and compared with the hash the scans gave (for the
+// pages of a roll, the walk of every page over all the items left).
 //
 // The sheets mix random walks, short strokes, rectangles of loose sides with gaps that close
 // at different tolerances of the loop finder's sequence (some nested), and a lattice of
@@ -131,6 +132,65 @@ uint64_t PageHash(uint32_t seed)
     return h.Value();
 }
 
+// A roll many pages long: loose-sided rectangles of pens 1-4 in columns along x, with long
+// strokes of a knife and of print work across several pages and a few walks over the roll.
+void MakeRoll(uint32_t seed, PlotShapeList& list)
+{
+    LongRollOptions roll;
+    roll.seed = seed;
+    roll.lengthMm = 1500.0;
+    roll.widthMm = 200.0;
+    roll.pens = 4;
+    std::vector<SheetStroke> strokes = LongRollSheet(roll);
+    for (int pen : {1, 2}) {
+        SheetStroke line{pen, {}};
+        for (int k = 0; k <= 60; ++k) {
+            line.xy.push_back(static_cast<float>(500 * k + 37 * pen));
+            line.xy.push_back(static_cast<float>(1000 * pen + (k % 2) * 300));
+        }
+        strokes.push_back(std::move(line));
+    }
+    WalkSheetOptions walks;
+    walks.seed = seed;
+    walks.strokes = 30;
+    walks.pointsPerStroke = 80;
+    walks.widthMm = 1500;
+    walks.heightMm = 200;
+    walks.stepMm = 8.0;
+    for (SheetStroke& s : WalkSheet(walks)) strokes.push_back(std::move(s));
+    AppendSheet(strokes, list);
+}
+
+// The pages of a roll by width, and by pattern with every piece's four sides one pattern
+// (every fifth piece none).
+uint64_t RollPageHash(uint32_t seed)
+{
+    Hash h;
+    for (const bool byPattern : {false, true}) {
+        PlotShapeList shapes;
+        MakeRoll(seed, shapes);
+        int k = 0;
+        for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s), ++k)
+            s->SetPatternIndex(k / 4 % 5 == 0 ? 0u : static_cast<unsigned>(k / 4 + 1));
+        PageMachineValues machine;
+        machine.cutWidth = kPageWidth;
+        machine.cutHeight = 40000;
+        machine.xRangeMax = 1000000.0;
+        machine.feedAllowanceMm = 10.0f;
+        std::copy(std::begin(kPenTable), std::end(kPenTable), machine.penTable);
+        PlotPageList pages;
+        EXPECT_EQ(byPattern ? PaginateByPattern(shapes, pages, kPageWidth, machine)
+                            : PaginateByWidth(shapes, pages, kPageWidth, machine),
+                  1);
+        EXPECT_GT(pages.Count(), 10);
+        for (PlotPage* p = pages.HeadPage(); p; p = pages.PageAfter(p)) {
+            h.Add(p->DrawList());
+            h.Add(p->CutList());
+        }
+    }
+    return h.Value();
+}
+
 uint64_t CutOrderHash(uint32_t seed)
 {
     PlotShapeList shapes, cut;
@@ -187,6 +247,7 @@ struct GoldenCase {
 const GoldenCase kCases[] = {
     {"CurveClusterFind", ClusterHash, {0xc5153fe9c0bf80e4ULL, 0x5588119bf00f273fULL, 0x02ddcaa387fe8aaeULL, 0x0026e2d3005f1909ULL}},
     {"PaginateByWidth", PageHash, {0xf834b7d1e3cf7bc9ULL, 0x0c02a98e9b59493cULL, 0xc3afa1e8014f2dfdULL, 0xd3c96ae6bf7a59efULL}},
+    {"Paginate a roll", RollPageHash, {0x5141d811afe7c063ULL, 0xa790e13827318056ULL, 0xb9eddf3656743243ULL, 0xbff3314c4fcb0ac6ULL}},
     {"OrderCutsByLoops", CutOrderHash, {0x5d77e61009efd004ULL, 0xbc36b1f32317badfULL, 0x942aecff734df1e7ULL, 0x1f4c767942502e64ULL}},
     {"RecogniseContourWithClusters", ContourHash, {0x2e4c84bc1afb3d30ULL, 0x8c48616462413489ULL, 0x178251a8b8f9b52bULL, 0xf6f5df659c7b8e1dULL}},
     {"PrepareJobGeometry", GeometryHash, {0xe7f1a7c9dda098a4ULL, 0x1543363341c59e93ULL, 0x303fc52784c25645ULL, 0xe5e8c9527a2f72ceULL}},

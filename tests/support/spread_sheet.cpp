@@ -93,37 +93,70 @@ std::vector<SheetStroke> LatticeSheet(int strokes, float dx, float dy, float pit
     return out;
 }
 
+namespace {
+
+// Appends the four sides of the rectangle (x0, y0)-(x1, y1) as separate strokes of pen, each
+// starting gap past the corner before it; every other side runs backwards, as loose strokes of
+// a drawing do.
+void AppendBrokenRectangle(std::vector<SheetStroke>& out, float x0, float y0, float x1, float y1, float gap, int pen)
+{
+    const float corners[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    for (int side = 0; side < 4; ++side) {
+        const float ax = corners[side][0], ay = corners[side][1];
+        const float bx = corners[side + 1][0], by = corners[side + 1][1];
+        const float ux = bx > ax ? 1.0f : (bx < ax ? -1.0f : 0.0f), uy = by > ay ? 1.0f : (by < ay ? -1.0f : 0.0f);
+        SheetStroke s{pen, {ax + ux * gap, ay + uy * gap, (ax + bx) / 2, (ay + by) / 2, bx, by}};
+        if (side % 2 == 1) {
+            std::vector<float> r;
+            for (size_t i = s.xy.size(); i >= 2; i -= 2) {
+                r.push_back(s.xy[i - 2]);
+                r.push_back(s.xy[i - 1]);
+            }
+            s.xy = r;
+        }
+        out.push_back(std::move(s));
+    }
+}
+
+// A rectangle of random sides (0.3 to 0.8 pitch) at (x0, y0), and a smaller one of half the
+// gap inside it when inner is set.
+void AppendBrokenPiece(std::vector<SheetStroke>& out, std::mt19937& rng, float x0, float y0, float pitch, float gap,
+                       bool inner, int pen)
+{
+    std::uniform_real_distribution<double> size(0.3 * pitch, 0.8 * pitch);
+    const float side = Units(size(rng)), high = Units(size(rng));
+    AppendBrokenRectangle(out, x0, y0, x0 + side, y0 + high, gap, pen);
+    if (inner)
+        AppendBrokenRectangle(out, x0 + side / 4, y0 + high / 4, x0 + side * 3 / 4, y0 + high * 3 / 4, gap / 2, pen);
+}
+
+}  // namespace
+
 std::vector<SheetStroke> BrokenRectangleSheet(uint32_t seed, int rectangles, const std::vector<float>& gapUnits,
                                               float pitch, int pen)
 {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> size(0.3 * pitch, 0.8 * pitch);
     std::vector<SheetStroke> out;
-    auto rectangle = [&](float x0, float y0, float x1, float y1, float gap) {
-        // The four sides, each starting gap past the corner before it.
-        const float corners[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-        for (int side = 0; side < 4; ++side) {
-            const float ax = corners[side][0], ay = corners[side][1];
-            const float bx = corners[side + 1][0], by = corners[side + 1][1];
-            const float ux = bx > ax ? 1.0f : (bx < ax ? -1.0f : 0.0f), uy = by > ay ? 1.0f : (by < ay ? -1.0f : 0.0f);
-            SheetStroke s{pen, {ax + ux * gap, ay + uy * gap, (ax + bx) / 2, (ay + by) / 2, bx, by}};
-            // Every other side runs backwards, as loose strokes of a drawing do.
-            if (side % 2 == 1) {
-                std::vector<float> r;
-                for (size_t i = s.xy.size(); i >= 2; i -= 2) {
-                    r.push_back(s.xy[i - 2]);
-                    r.push_back(s.xy[i - 1]);
-                }
-                s.xy = r;
-            }
-            out.push_back(std::move(s));
-        }
-    };
     for (int k = 0; k < rectangles; ++k) {
         const float gap = gapUnits.empty() ? 0.0f : gapUnits[static_cast<size_t>(k) % gapUnits.size()];
-        const float x0 = k * pitch, y0 = 0, side = Units(size(rng)), high = Units(size(rng));
-        rectangle(x0, y0, x0 + side, y0 + high, gap);
-        if (k % 2 == 0) rectangle(x0 + side / 4, y0 + high / 4, x0 + side * 3 / 4, y0 + high * 3 / 4, gap / 2);
+        AppendBrokenPiece(out, rng, static_cast<float>(k) * pitch, 0.0f, pitch, gap, k % 2 == 0, pen);
+    }
+    return out;
+}
+
+std::vector<SheetStroke> LongRollSheet(const LongRollOptions& o)
+{
+    std::mt19937 rng(o.seed);
+    std::vector<SheetStroke> out;
+    const int rows = std::max(1, static_cast<int>(o.widthMm * kUnitsPerMm / o.pitch));
+    const int columns = std::max(1, static_cast<int>(o.lengthMm * kUnitsPerMm / o.pitch));
+    int k = 0;
+    for (int column = 0; column < columns; ++column) {
+        for (int row = 0; row < rows; ++row, ++k) {
+            const float gap = o.gapUnits.empty() ? 0.0f : o.gapUnits[static_cast<size_t>(k) % o.gapUnits.size()];
+            AppendBrokenPiece(out, rng, static_cast<float>(column) * o.pitch, static_cast<float>(row) * o.pitch,
+                              o.pitch, gap, k % 2 == 0, 1 + k % std::max(o.pens, 1));
+        }
     }
     return out;
 }

@@ -46,6 +46,19 @@ std::vector<SheetStroke> LatticeSheet(int strokes, float dx, float dy, float pit
 std::vector<SheetStroke> BrokenRectangleSheet(uint32_t seed, int rectangles, const std::vector<float>& gapUnits,
                                               float pitch, int pen);
 
+struct LongRollOptions {
+    uint32_t seed = 1;
+    double lengthMm = 10000.0;   // along x, the feed direction
+    double widthMm = 1500.0;     // across it
+    float pitch = 400.0f;        // units between the pieces' corners, both ways
+    std::vector<float> gapUnits = {0.0f, 3.0f, 12.0f, 30.0f};
+    int pens = 1;                // pens 1..pens, piece by piece
+};
+// A roll of pieces as BrokenRectangleSheet makes them, column by column along x and row by
+// row across, so the job grows with the roll's length only: each piece's gap and pen are the
+// next in turn, and every second one has its smaller rectangle inside.
+std::vector<SheetStroke> LongRollSheet(const LongRollOptions& options);
+
 // The strokes as shapes appended to list (pen index set, bounds computed).
 void AppendSheet(const std::vector<SheetStroke>& strokes, PlotShapeList& list);
 // The strokes as HPGL text: "IN;", then per stroke its pen when it changes, PU to the first
