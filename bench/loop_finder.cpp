@@ -6,8 +6,14 @@
 // the rest), at 1,000 and 10,000 strokes; PlotShapeList::Order at 10,000 spread strokes.
 // Compare the 10,000 figures with the 1,000 ones of the same sheet: the search is quadratic
 // within a band or connected cluster.
+//
+// Dense sheets (tests/support: tangled walks of 200 points in 6 mm squares over 1000 x 578 mm,
+// 2,300 and 23,000 walks, about 5 and 52 MB of HPGL): the pagination's rounds (1.1, 1.1, 2.1,
+// ... 39.1) on the walks broken at their corners, as one LoopFinderRounds; the strokes, the
+// loops found and the strokes left are counted.
 #include "plotmodel/plot_shape_list.h"
 #include "preprocess/loop_finder.h"
+#include "support/spread_sheet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +97,35 @@ void BM_LoopFinder(benchmark::State& state)
     state.counters["loops"] = static_cast<double>(loopsFound);
 }
 
+void BM_DenseRounds(benchmark::State& state)
+{
+    std::vector<float> tolerances{1.1f, 1.1f};
+    for (float tol = 2.1f; tol < 40.0f; tol += 1.0f) tolerances.push_back(tol);
+    const auto walks = corvane_test::DenseSheet(1, static_cast<int>(state.range(0)));
+    int64_t strokes = 0, loopsFound = 0, left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlotShapeList shapes, loops, rest;
+        corvane_test::AppendSheet(walks, shapes);
+        CLoopFinder finder;
+        finder.BreakAtAngle(shapes, 20.0f);
+        shapes.CalArea(1);
+        strokes = shapes.Count();
+        state.ResumeTiming();
+        finder.LoopFinderRounds(shapes, loops, rest, tolerances, {});
+        state.PauseTiming();
+        loopsFound = loops.Count();
+        left = rest.Count();
+        loops.Clear();
+        rest.Clear();
+        state.ResumeTiming();
+    }
+    state.counters["hpgl_mb"] = static_cast<double>(corvane_test::SheetHpgl(walks).size()) / 1e6;
+    state.counters["strokes"] = static_cast<double>(strokes);
+    state.counters["loops"] = static_cast<double>(loopsFound);
+    state.counters["left"] = static_cast<double>(left);
+}
+
 void BM_Order(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -113,6 +148,7 @@ BENCHMARK(BM_LoopFinder)
     ->ArgsProduct({{kSpread, kOneBand, kLattice}, {1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK(BM_DenseRounds)->ArgName("walks")->Arg(2300)->Arg(23000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Order)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -23,6 +23,7 @@ std::vector<SheetStroke> WalkSheet(const WalkSheetOptions& o)
 {
     std::mt19937 rng(o.seed);
     const double w = o.widthMm * kUnitsPerMm, h = o.heightMm * kUnitsPerMm, step = o.stepMm * kUnitsPerMm;
+    const double span = o.spanMm * kUnitsPerMm;
     std::uniform_real_distribution<double> ux(0.0, w), uy(0.0, h), heading(0.0, 2 * kPi);
     std::normal_distribution<double> turn(0.0, o.turnSdDeg * kPi / 180.0);
     std::vector<SheetStroke> out;
@@ -31,19 +32,29 @@ std::vector<SheetStroke> WalkSheet(const WalkSheetOptions& o)
         SheetStroke s;
         s.pen = 1 + k % std::max(o.pens, 1);
         double x = ux(rng), y = uy(rng), a = heading(rng);
+        // Where the walk may go: the sheet, or its square, moved onto the sheet.
+        double left = 0.0, right = w, bottom = 0.0, top = h;
+        if (span > 0) {
+            x = std::clamp(x, span / 2, std::max(w - span / 2, span / 2));
+            y = std::clamp(y, span / 2, std::max(h - span / 2, span / 2));
+            left = x - span / 2;
+            right = x + span / 2;
+            bottom = y - span / 2;
+            top = y + span / 2;
+        }
         for (int i = 0; i < o.pointsPerStroke; ++i) {
             s.xy.push_back(Units(x));
             s.xy.push_back(Units(y));
             a += turn(rng);
             double nx = x + step * std::cos(a), ny = y + step * std::sin(a);
-            // A walk that would leave the sheet turns back instead.
-            if (nx < 0 || nx > w || ny < 0 || ny > h) {
+            // A walk that would leave its room turns back instead.
+            if (nx < left || nx > right || ny < bottom || ny > top) {
                 a += kPi;
                 nx = x + step * std::cos(a);
                 ny = y + step * std::sin(a);
             }
-            x = std::clamp(nx, 0.0, w);
-            y = std::clamp(ny, 0.0, h);
+            x = std::clamp(nx, left, right);
+            y = std::clamp(ny, bottom, top);
         }
         if (o.closedEvery > 0 && k % o.closedEvery == 0) {
             s.xy.push_back(s.xy[0]);
@@ -52,6 +63,22 @@ std::vector<SheetStroke> WalkSheet(const WalkSheetOptions& o)
         out.push_back(std::move(s));
     }
     return out;
+}
+
+std::vector<SheetStroke> DenseSheet(uint32_t seed, int strokes)
+{
+    WalkSheetOptions o;
+    o.seed = seed;
+    o.strokes = strokes;
+    o.pointsPerStroke = 200;
+    o.widthMm = 1000.0;
+    o.heightMm = 578.0;
+    o.stepMm = 0.5;
+    o.turnSdDeg = 30.0;
+    o.closedEvery = 0;
+    o.pens = 4;
+    o.spanMm = 6.0;
+    return WalkSheet(o);
 }
 
 std::vector<SheetStroke> ShortStrokeSheet(uint32_t seed, int strokes, double widthMm, double heightMm, int pens)

@@ -1,5 +1,6 @@
 // Seeded sheets of loose strokes for the preparation tests and benches: random walks spread
-// over a sheet, short strokes, and a lattice of slanted strokes, as shapes or as HPGL text.
+// over a sheet or tangled in small squares, short strokes, and a lattice of slanted strokes,
+// as shapes or as HPGL text.
 //
 // Coordinates are plotter units (40 per mm), integral, so the HPGL text and the shapes made
 // directly hold the same points.
@@ -28,10 +29,17 @@ struct WalkSheetOptions {
     double turnSdDeg = 15.0;   // spread of the turn at each step
     int closedEvery = 10;      // every closedEvery-th walk ends at its start
     int pens = 4;              // pens 1..pens, in turn
+    double spanMm = 0.0;       // above 0: each walk stays in a square this wide around its start
 };
 // Random walks: each starts at a random point and turns by a normal random angle per step,
-// staying on the sheet.
+// staying on the sheet (or in its square, which lies on the sheet).
 std::vector<SheetStroke> WalkSheet(const WalkSheetOptions& options);
+
+// A dense sheet: walks of 200 points tangled in squares of 6 mm (steps of 0.5 mm turning by
+// 30 degrees (standard deviation), so most corners are sharper than 20 degrees and each walk
+// crosses itself and its neighbours), none closed, pens 1-4, over 1000 x 578 mm. 2,300 walks
+// make about 5 MB of HPGL, 23,000 about 52 MB.
+std::vector<SheetStroke> DenseSheet(uint32_t seed, int strokes);
 
 // Strokes of 2 to 4 points and 2 to 10 mm, at random over the sheet, pens 1..pens.
 std::vector<SheetStroke> ShortStrokeSheet(uint32_t seed, int strokes, double widthMm, double heightMm, int pens);
