@@ -3,10 +3,11 @@
 //
 // Sheets: random walks of 200 points (a tenth closed, pens 1-4) over 1000 x 578 mm as files of
 // about 5 and 50 MB; 100,000 short strokes over the same sheet; 20,000 two-point strokes of
-// 60 x 30 units on a lattice of 90 units; and long rolls of about 60 and 190 MB: rectangles of
-// loose sides with gaps, 10 mm apart over a roll 1500 mm across, cut by a machine 1600 mm wide
-// (so the 190 MB roll is about 34 pages). The machine cuts pens 1-3 (knife, knife, inner
-// knife) and prints pen 4; it is wide enough for one page of the other sheets.
+// 60 x 30 units on a lattice of 90 units; dense sheets of 2,300 and 23,000 walks tangled in
+// 6 mm squares (about 5 and 52 MB); and long rolls of about 60 and 190 MB: rectangles of loose
+// sides with gaps, 30 mm apart over a roll 1500 mm across, cut by a machine 1600 mm wide. The
+// machine cuts pens 1-3 (knife, knife, inner knife) and prints pen 4; it is wide enough for
+// one page of the other sheets.
 //
 // Run without arguments: each sheet is written to a scratch folder and run in a process of its
 // own, so each peak RSS is that case's. Reported per case: the load; the whole dispatch from
@@ -461,6 +462,8 @@ int RunAll(const std::vector<std::string>& programs, int walks5, int walks50, co
         {"walks_50MB", [&] { WalkSheetOptions w; w.strokes = walks50; w.seed = 2; return WalkSheet(w); }, 0, "walks_5MB"},
         {"short_100k", [] { return ShortStrokeSheet(3, 100000, 1000.0, 578.0, 4); }, 0, ""},
         {"lattice_20k", [] { return LatticeSheet(20000, 60.0f, 30.0f, 90.0f, 1); }, 0, ""},
+        {"dense_5MB", [] { return DenseSheet(3, 2300); }, 0, ""},
+        {"dense_50MB", [] { return DenseSheet(4, 23000); }, 0, "dense_5MB"},
         {"roll_60MB", [] { return RollOfMb(60.0); }, kRollXRangeMm, ""},
         {"roll_190MB", [] { return RollOfMb(190.0); }, kRollXRangeMm, "roll_60MB"},
     };

@@ -58,7 +58,7 @@ struct LongRollOptions {
     uint32_t seed = 1;
     double lengthMm = 10000.0;   // along x, the feed direction
     double widthMm = 1500.0;     // across it
-    float pitch = 400.0f;        // units between the pieces' corners, both ways
+    float pitch = 1200.0f;       // units between the pieces' corners, both ways
     std::vector<float> gapUnits = {0.0f, 3.0f, 12.0f, 30.0f};
     int pens = 1;                // pens 1..pens, piece by piece
 };
