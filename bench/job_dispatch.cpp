@@ -5,9 +5,9 @@
 // about 5 and 50 MB; 100,000 short strokes over the same sheet; 20,000 two-point strokes of
 // 60 x 30 units on a lattice of 90 units; dense sheets of 2,300 and 23,000 walks tangled in
 // 6 mm squares (about 5 and 52 MB); and long rolls of about 60 and 190 MB: rectangles of loose
-// sides with gaps, 30 mm apart over a roll 1500 mm across, cut by a machine 1600 mm wide. The
-// machine cuts pens 1-3 (knife, knife, inner knife) and prints pen 4; it is wide enough for
-// one page of the other sheets.
+// sides with gaps, bowed through 40 points, 50 mm apart over a roll 1500 mm across, cut by a
+// machine 1600 mm wide. The machine cuts pens 1-3 (knife, knife, inner knife) and prints pen 4;
+// it is wide enough for one page of the other sheets.
 //
 // Run without arguments: each sheet is written to a scratch folder and run in a process of its
 // own, so each peak RSS is that case's. Reported per case: the load; the whole dispatch from

@@ -247,7 +247,7 @@ struct GoldenCase {
 const GoldenCase kCases[] = {
     {"CurveClusterFind", ClusterHash, {0xc5153fe9c0bf80e4ULL, 0x5588119bf00f273fULL, 0x02ddcaa387fe8aaeULL, 0x0026e2d3005f1909ULL}},
     {"PaginateByWidth", PageHash, {0xf834b7d1e3cf7bc9ULL, 0x0c02a98e9b59493cULL, 0xc3afa1e8014f2dfdULL, 0xd3c96ae6bf7a59efULL}},
-    {"Paginate a roll", RollPageHash, {0x2e06207bff8ac0a7ULL, 0xd4774fdb5965118dULL, 0x2be25d9aedcf333cULL, 0x97536a7372f5785aULL}},
+    {"Paginate a roll", RollPageHash, {0x76eaf74f3859093aULL, 0xbb9e39a410bf1c27ULL, 0x9c71c8bd93a665b1ULL, 0x003a486e93eb939dULL}},
     {"OrderCutsByLoops", CutOrderHash, {0x5d77e61009efd004ULL, 0xbc36b1f32317badfULL, 0x942aecff734df1e7ULL, 0x1f4c767942502e64ULL}},
     {"RecogniseContourWithClusters", ContourHash, {0x2e4c84bc1afb3d30ULL, 0x8c48616462413489ULL, 0x178251a8b8f9b52bULL, 0xf6f5df659c7b8e1dULL}},
     {"PrepareJobGeometry", GeometryHash, {0xe7f1a7c9dda098a4ULL, 0x1543363341c59e93ULL, 0x303fc52784c25645ULL, 0xe5e8c9527a2f72ceULL}},

@@ -122,17 +122,36 @@ std::vector<SheetStroke> LatticeSheet(int strokes, float dx, float dy, float pit
 
 namespace {
 
+// How the sides of a broken rectangle are drawn: straight through their middle, or bowed out
+// by bulge times their length at the middle through points points (rounded to whole units).
+struct SideShape {
+    int points = 3;
+    float bulge = 0.0f;
+};
+
 // Appends the four sides of the rectangle (x0, y0)-(x1, y1) as separate strokes of pen, each
 // starting gap past the corner before it; every other side runs backwards, as loose strokes of
 // a drawing do.
-void AppendBrokenRectangle(std::vector<SheetStroke>& out, float x0, float y0, float x1, float y1, float gap, int pen)
+void AppendBrokenRectangle(std::vector<SheetStroke>& out, float x0, float y0, float x1, float y1, float gap, int pen,
+                           const SideShape& shape)
 {
     const float corners[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
     for (int side = 0; side < 4; ++side) {
         const float ax = corners[side][0], ay = corners[side][1];
         const float bx = corners[side + 1][0], by = corners[side + 1][1];
         const float ux = bx > ax ? 1.0f : (bx < ax ? -1.0f : 0.0f), uy = by > ay ? 1.0f : (by < ay ? -1.0f : 0.0f);
-        SheetStroke s{pen, {ax + ux * gap, ay + uy * gap, (ax + bx) / 2, (ay + by) / 2, bx, by}};
+        SheetStroke s{pen, {ax + ux * gap, ay + uy * gap}};
+        if (shape.bulge == 0.0f) {
+            s.xy.insert(s.xy.end(), {(ax + bx) / 2, (ay + by) / 2, bx, by});
+        } else {
+            // Outwards is to the right of a side, the corners running anticlockwise.
+            const double length = std::hypot(bx - ax, by - ay), nx = (by - ay) / length, ny = -(bx - ax) / length;
+            for (int k = 1; k < shape.points; ++k) {
+                const double t = static_cast<double>(k) / (shape.points - 1), bow = 4 * t * (1 - t) * shape.bulge * length;
+                s.xy.push_back(Units(ax + (bx - ax) * t + nx * bow));
+                s.xy.push_back(Units(ay + (by - ay) * t + ny * bow));
+            }
+        }
         if (side % 2 == 1) {
             std::vector<float> r;
             for (size_t i = s.xy.size(); i >= 2; i -= 2) {
@@ -148,13 +167,14 @@ void AppendBrokenRectangle(std::vector<SheetStroke>& out, float x0, float y0, fl
 // A rectangle of random sides (0.3 to 0.8 pitch) at (x0, y0), and a smaller one of half the
 // gap inside it when inner is set.
 void AppendBrokenPiece(std::vector<SheetStroke>& out, std::mt19937& rng, float x0, float y0, float pitch, float gap,
-                       bool inner, int pen)
+                       bool inner, int pen, const SideShape& shape = {})
 {
     std::uniform_real_distribution<double> size(0.3 * pitch, 0.8 * pitch);
     const float side = Units(size(rng)), high = Units(size(rng));
-    AppendBrokenRectangle(out, x0, y0, x0 + side, y0 + high, gap, pen);
+    AppendBrokenRectangle(out, x0, y0, x0 + side, y0 + high, gap, pen, shape);
     if (inner)
-        AppendBrokenRectangle(out, x0 + side / 4, y0 + high / 4, x0 + side * 3 / 4, y0 + high * 3 / 4, gap / 2, pen);
+        AppendBrokenRectangle(out, x0 + side / 4, y0 + high / 4, x0 + side * 3 / 4, y0 + high * 3 / 4, gap / 2, pen,
+                              shape);
 }
 
 }  // namespace
@@ -182,7 +202,8 @@ std::vector<SheetStroke> LongRollSheet(const LongRollOptions& o)
         for (int row = 0; row < rows; ++row, ++k) {
             const float gap = o.gapUnits.empty() ? 0.0f : o.gapUnits[static_cast<size_t>(k) % o.gapUnits.size()];
             AppendBrokenPiece(out, rng, static_cast<float>(column) * o.pitch, static_cast<float>(row) * o.pitch,
-                              o.pitch, gap, k % 2 == 0, 1 + k % std::max(o.pens, 1));
+                              o.pitch, gap, k % 2 == 0, 1 + k % std::max(o.pens, 1),
+                              SideShape{o.pointsPerSide, o.bulge});
         }
     }
     return out;

@@ -58,13 +58,15 @@ struct LongRollOptions {
     uint32_t seed = 1;
     double lengthMm = 10000.0;   // along x, the feed direction
     double widthMm = 1500.0;     // across it
-    float pitch = 1200.0f;       // units between the pieces' corners, both ways
+    float pitch = 2000.0f;       // units between the pieces' corners, both ways
     std::vector<float> gapUnits = {0.0f, 3.0f, 12.0f, 30.0f};
+    int pointsPerSide = 40;      // each side a gentle bow through this many points
+    float bulge = 0.06f;         // the bow's height at its middle, per unit of the side's length
     int pens = 1;                // pens 1..pens, piece by piece
 };
-// A roll of pieces as BrokenRectangleSheet makes them, column by column along x and row by
-// row across, so the job grows with the roll's length only: each piece's gap and pen are the
-// next in turn, and every second one has its smaller rectangle inside.
+// A roll of pieces as BrokenRectangleSheet makes them, but with bowed sides, column by column
+// along x and row by row across, so the job grows with the roll's length only: each piece's
+// gap and pen are the next in turn, and every second one has its smaller rectangle inside.
 std::vector<SheetStroke> LongRollSheet(const LongRollOptions& options);
 
 // The strokes as shapes appended to list (pen index set, bounds computed).
