@@ -8,6 +8,7 @@
 #include "app/resume_state.h"
 #include "app/shape_moves.h"
 #include "app/tool_class.h"
+#include "geometry/int_truncation.h"
 #include "machinelink/net_machine.h"
 #include "platform/file_system.h"
 #include "plotmodel/plot_page.h"
@@ -126,26 +127,128 @@ PlotShape* FeedLine(double fromX)
     return line;
 }
 
+// Coordinates below this are whole numbers or finer in a float, and an integral move of a
+// point that keeps it between 0 and where it was is exact (2^24 units, 419 m).
+constexpr int64_t kExactFloatLimit = int64_t{1} << 24;
+// Items placed between two looks at the cancel flag within a page.
+constexpr size_t kItemsPerCancelCheck = 4096;
+
+// The items of one kind (loop groups, or print shapes) still to be paged, with their places in
+// the list that owns them until a page takes them. A page looks only at the items it reaches:
+// those it already reached and did not take (in list order), and those that start before its
+// width now. Every other item starts at or right of the width of every page cut so far, so the
+// pages' moves left kept its points between 0 and where they were: while that holds (each page
+// moves by a whole number of units, at least 0) and its points lie below kExactFloatLimit,
+// moving it once by the sum of those moves, when a page reaches it, gives the points that the
+// moves page by page gave. The others are reached from the first page on.
+template <class Item>
+class ItemsToPage {
+public:
+    struct Entry {
+        uint32_t place;
+        int64_t reach;  // a page takes the item up once reach - moved <= its width
+        Item* item;
+    };
+
+    // Files items, given in list order with their cached bounds; pointsBox(item) tells
+    // whether those are the bounds of its points (a page after the first sees those).
+    template <class PointsBox>
+    ItemsToPage(const std::vector<std::pair<Item*, CArea>>& items, int32_t width, PointsBox pointsBox)
+    {
+        for (uint32_t place = 0; place < items.size(); ++place) {
+            const CArea& box = items[place].second;
+            const Entry e{place, std::min<int64_t>(int64_t{box.xmin} + 1, box.xmax), items[place].first};
+            if (!box.IsInvalid() && box.xmin >= width && box.xmax < kExactFloatLimit && pointsBox(e.item))
+                ahead_.push_back(e);
+            else
+                reached_.push_back(e);
+        }
+        std::sort(ahead_.begin(), ahead_.end(),
+                  [](const Entry& a, const Entry& b) { return a.reach != b.reach ? a.reach < b.reach : a.place < b.place; });
+    }
+
+    bool Done() const { return reached_.empty() && next_ == ahead_.size(); }
+    // Takes up, in list order among the items reached, those that a page of width reaches
+    // after the pages before it moved the items by moved (all of them when all is set); move
+    // moves an item by moved when pages came before.
+    template <class Move>
+    void Reach(int64_t moved, int32_t width, bool pagesBefore, bool all, Move move)
+    {
+        const size_t from = next_;
+        while (next_ < ahead_.size() && (all || ahead_[next_].reach - moved <= width)) {
+            if (pagesBefore) move(ahead_[next_].item, moved);
+            ++next_;
+        }
+        if (next_ == from) return;
+        std::sort(ahead_.begin() + static_cast<ptrdiff_t>(from), ahead_.begin() + static_cast<ptrdiff_t>(next_),
+                  [](const Entry& a, const Entry& b) { return a.place < b.place; });
+        const size_t kept = reached_.size();
+        reached_.insert(reached_.end(), ahead_.begin() + static_cast<ptrdiff_t>(from),
+                        ahead_.begin() + static_cast<ptrdiff_t>(next_));
+        std::inplace_merge(reached_.begin(), reached_.begin() + static_cast<ptrdiff_t>(kept), reached_.end(),
+                           [](const Entry& a, const Entry& b) { return a.place < b.place; });
+    }
+    // The items reached, in list order; a page's walk replaces them by what it leaves.
+    std::vector<Entry>& Reached() { return reached_; }
+
+private:
+    std::vector<Entry> reached_;
+    std::vector<Entry> ahead_;
+    size_t next_ = 0;
+};
+
 // Cuts pages off the loops and the print shapes until both are empty; false when progress
-// cancelled it (told the share of items placed, from startPercent to 100).
+// cancelled it (told the share of items placed, from startPercent to 100). Every page walks
+// the loops and then the shapes in list order, each taken whole, split at the width (the
+// right part keeping its place) or left for a later page.
 bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_t width, bool sortGroups,
               const PageMachineValues& machine, const PreparationProgress& progress, int startPercent)
 {
     const double w = width;
     const double items = static_cast<double>(loops.Count()) + shapes.Count();
-    while (loops.Count() > 0 || shapes.Count() > 0) {
+    const auto tell = [&] {
         const double remaining = static_cast<double>(loops.Count()) + shapes.Count();
-        if (!ContinuePreparation(progress,
-                                 startPercent + static_cast<int>((100 - startPercent) * (1.0 - remaining / items))))
-            return false;
+        return ContinuePreparation(progress,
+                                   startPercent + static_cast<int>((100 - startPercent) * (1.0 - remaining / items)));
+    };
+    std::vector<std::pair<PlotLoop*, CArea>> loopItems;
+    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) loopItems.push_back({LoopAt(o), *LoopAt(o)->GetArea()});
+    // The groups' bounds were just worked out from their shapes.
+    ItemsToPage<PlotLoop> loopsLeft(loopItems, width, [](PlotLoop*) { return true; });
+    loopItems = {};
+    std::vector<std::pair<PlotShape*, CArea>> shapeItems;
+    for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s)) shapeItems.push_back({s, s->GetArea()});
+    ItemsToPage<PlotShape> shapesLeft(shapeItems, width, [](PlotShape* s) {
+        OL_Box points;
+        s->CalBox(points);
+        return TruncateToInt32(points.xmin) == s->GetArea().xmin && TruncateToInt32(points.xmax) == s->GetArea().xmax;
+    });
+    shapeItems = {};
+    const auto moveLoop = [](PlotLoop* loop, int64_t by) {
+        loop->Shapes().Move(-static_cast<int32_t>(by), 0);
+        loop->CalArea(1);
+    };
+    const auto moveShape = [](PlotShape* s, int64_t by) {
+        s->Move(static_cast<float>(-by), 0.0f);
+        s->CalArea();
+    };
+    // What the pages cut so far moved the items not reached by.
+    int64_t moved = 0;
+    size_t placed = 0;
+    const auto check = [&] { return ++placed % kItemsPerCancelCheck != 0 || tell(); };
+    for (int pageIndex = 0; !loopsLeft.Done() || !shapesLeft.Done(); ++pageIndex) {
+        if (!tell()) return false;
+        loopsLeft.Reach(moved, width, pageIndex > 0, false, moveLoop);
+        shapesLeft.Reach(moved, width, pageIndex > 0, false, moveShape);
         double left = w;
         double right = 0.0;
         OL_List groups;
-        auto* page = new PlotPage;
+        auto page = std::make_unique<PlotPage>();
 
-        for (OL_Object* o = loops.GetHead(); o;) {
-            OL_Object* next = loops.GetNext(o);
-            PlotLoop* loop = LoopAt(o);
+        std::vector<ItemsToPage<PlotLoop>::Entry> keptLoops;
+        for (const auto& e : loopsLeft.Reached()) {
+            if (!check()) return false;
+            PlotLoop* loop = e.item;
             const Fit fit = PlaceOnPage(*loop->GetArea(), w, left, right);
             if (fit == Fit::kWhole) {
                 loop->GoOut();
@@ -157,12 +260,17 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
                 groups.AddTail(leftPart);
                 loops.InsertBehind(rightPart, loop);
                 delete loop;
+                keptLoops.push_back({e.place, e.reach, rightPart});
+            } else {
+                keptLoops.push_back(e);
             }
-            o = next;
         }
+        loopsLeft.Reached().swap(keptLoops);
 
-        for (PlotShape* s = shapes.HeadShape(); s;) {
-            PlotShape* next = shapes.ShapeAfter(s);
+        std::vector<ItemsToPage<PlotShape>::Entry> keptShapes;
+        for (const auto& e : shapesLeft.Reached()) {
+            if (!check()) return false;
+            PlotShape* s = e.item;
             const Fit fit = PlaceOnPage(s->GetArea(), w, left, right);
             if (fit == Fit::kWhole) {
                 s->GoOut();
@@ -174,11 +282,14 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
                 for (PlotShape* piece = rightPieces.HeadShape(); piece; piece = rightPieces.HeadShape()) {
                     piece->GoOut();
                     shapes.InsertFront(piece, s);
+                    keptShapes.push_back({e.place, e.reach, piece});
                 }
                 delete s;
+            } else {
+                keptShapes.push_back(e);
             }
-            s = next;
         }
+        shapesLeft.Reached().swap(keptShapes);
 
         if (sortGroups) CLoopFinder().SortPlotLoop(groups, kPageSortBandMm);
         while (OL_Object* o = groups.GetHead()) {
@@ -198,17 +309,24 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
             page->CutList().AddTail(FeedLine(std::min(feed + right, machine.xRangeMax)));
         CalAreaInRuns(page->DrawList(), ShapeWorkerThreads(0));
         CalAreaInRuns(page->CutList(), ShapeWorkerThreads(0));
-        pages.AddTail(page);
+        pages.AddTail(page.release());
 
+        // The next page starts where the first item left waiting begins. A move right (an item
+        // left of 0 waits) would break what the items not reached keep: they are all taken up.
+        if (left < 0) {
+            loopsLeft.Reach(moved, width, pageIndex > 0, true, moveLoop);
+            shapesLeft.Reach(moved, width, pageIndex > 0, true, moveShape);
+        }
         const int32_t shift = static_cast<int32_t>(left);
-        for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) {
-            LoopAt(o)->Shapes().Move(-shift, 0);
-            LoopAt(o)->CalArea(1);
+        for (const auto& e : loopsLeft.Reached()) {
+            e.item->Shapes().Move(-shift, 0);
+            e.item->CalArea(1);
         }
-        for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s)) {
-            s->Move(static_cast<float>(-left), 0.0f);
-            s->CalArea();
+        for (const auto& e : shapesLeft.Reached()) {
+            e.item->Move(static_cast<float>(-left), 0.0f);
+            e.item->CalArea();
         }
+        moved += shift;
     }
     return true;
 }
