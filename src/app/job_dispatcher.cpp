@@ -22,9 +22,11 @@
 #include "machinelink/machine_globals.h"
 #include "machinelink/machine_protocol.h"
 #include "machinelink/net_machine.h"
+#include "platform/freed_memory.h"
 #include "platform/message_box.h"
 #include "plotmodel/plot_shape_cut_list.h"
 #include "plotmodel/plot_shape_list.h"
+#include "plotmodel/shape_runs.h"
 
 #include <climits>
 #include <memory>
@@ -191,10 +193,11 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     input->sortCuts = sortCuts;
     input->source = wholeJob ? PageSource::kPaginate : page < 0 ? PageSource::kResume : PageSource::kChosenPage;
     input->page = page;
-    // The worker paginates its own copy: the job may change or go while it works.
+    // The worker paginates its own copy: the job may change or go while it works. The copy is
+    // made here, where nothing changes the job meanwhile, on all the worker threads.
     if (input->source != PageSource::kChosenPage) {
         input->jobShapes = std::make_unique<PlotShapeList>();
-        *input->jobShapes = *task->GetCutList();
+        CopyListInRuns(*task->GetCutList(), *input->jobShapes, ShapeWorkerThreads(0));
     }
     preparations_[key] = std::make_unique<JobPreparation>(std::move(input));
     return 1;
@@ -250,8 +253,9 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
         return refuse(DispatchRefusal::kPagesNotSaved);
     }
 
+    // The preview the job had may hold millions of shapes: it is freed off this thread.
     PlotShapeCutList*& slot = task->listsSwapped ? task->jobList : task->previewList;
-    delete slot;
+    DeleteInBackground(std::unique_ptr<PlotShapeCutList>(slot));
     slot = result.preview.release();
 
     lock.Lock();

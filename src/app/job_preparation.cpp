@@ -4,6 +4,7 @@
 #include "app/page_files_writing.h"
 #include "app/resume_state.h"
 #include "machinelink/net_machine.h"
+#include "platform/freed_memory.h"
 #include "plotmodel/shape_runs.h"
 
 #include <memory>
@@ -168,6 +169,9 @@ void JobPreparation::Run()
         result_.refusal = DispatchRefusal::kOutOfMemory;
     }
     input_.reset();
+    // What the preparation made and let go of (the job's copy, the other pages, the steps
+    // between) goes back to the system before the result is announced.
+    ReleaseFreedMemory();
     stage_.store(static_cast<int>(PreparationStage::kFinished));
     finished_.store(true);
     PostMainMessage(WM_JOB_PREPARATION_DONE, machineKey_, 0);
@@ -179,9 +183,10 @@ JobPreparationResult JobPreparation::TakeResult()
 {
     if (thread_.joinable()) thread_.join();
     if (cancel_.load() && result_.refusal == DispatchRefusal::kNone) {
-        result_.jetList.reset();
-        result_.motionList.reset();
-        result_.preview.reset();
+        // Called on the GUI thread: the lists made for nothing are freed off it.
+        DeleteInBackground(std::move(result_.jetList));
+        DeleteInBackground(std::move(result_.motionList));
+        DeleteInBackground(std::move(result_.preview));
         result_.refusal = DispatchRefusal::kCancelled;
     }
     return std::move(result_);

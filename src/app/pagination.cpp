@@ -335,10 +335,8 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
 PlotPage* CopyOfPage(const PlotPage& page, int threads)
 {
     auto copy = std::make_unique<PlotPage>();
-    for (auto [from, to] : {std::pair{&page.DrawList(), &copy->DrawList()}, {&page.CutList(), &copy->CutList()}}) {
-        CopyShapesInRuns(ShapePointers(*from), *to, threads, [](PlotShape& shape) { return shape.NewCopy(); });
-        to->SetArea(from->GetArea());
-    }
+    CopyListInRuns(page.DrawList(), copy->DrawList(), threads);
+    CopyListInRuns(page.CutList(), copy->CutList(), threads);
     return copy.release();
 }
 
