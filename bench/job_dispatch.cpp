@@ -370,7 +370,7 @@ int RunStops(const std::string& file, int xRangeMm, const double stopAfterS[2])
     const PreparationStage stages[2] = {PreparationStage::kPaginating, PreparationStage::kGeometry};
     const char* names[2] = {"pagination", "geometry"};
     for (int k = 0; k < 2; ++k) {
-        const double before = RssMb();
+        const double before = RssMb(), heapBefore = HeapInUseMb();
         job->dispatchRefusal = DispatchRefusal::kNone;
         if (gui.Step([&] { return doc.DispatchJobToMachine(job, machine, 1, -1); }) != 1)
             return std::fprintf(stderr, "not dispatched\n"), 1;
@@ -393,6 +393,8 @@ int RunStops(const std::string& file, int xRangeMm, const double stopAfterS[2])
         }, 600.0);
         f[std::string("stop_") + names[k] + "_s"] = endedAt - stoppedAt;
         f[std::string("rss_stop_") + names[k] + "_ratio"] = settledRss() / before;
+        // The heap the program holds against the same: above 1, something was kept.
+        f[std::string("heap_stop_") + names[k] + "_ratio"] = HeapInUseMb() / heapBefore;
     }
     const double before = RssMb(), heapBefore = HeapInUseMb();
     job->dispatchRefusal = DispatchRefusal::kNone;

@@ -7,11 +7,18 @@
 #include "platform/freed_memory.h"
 #include "plotmodel/shape_runs.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
 
 namespace {
+
+// The preparation's percent once the page is read from the folder, once its geometry is done
+// and once its preview is made; 100 marks the result ready for the hand-over.
+constexpr int kReadPagePercent = 5;
+constexpr int kGeometryPercent = 95;
+constexpr int kPreparedPercent = 99;
 
 // Reads the page the source names from the folder into shapes; false when there is none.
 bool ReadFolderPage(const JobPreparationInput& input, PlotShapeList& shapes, int32_t& page, int32_t& pageCount)
@@ -45,19 +52,52 @@ std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const Prep
     return preview;
 }
 
-// Prepares the page of input into result: stage hears each stage as it begins, progress its
-// percent (and stops the run by returning false); the refusal tells where and why it stopped.
+// The share of the preparation's percent its pagination takes: the pagination looks at the
+// whole job, the geometry at its first page only, and on one page the pagination takes about
+// kPaginationWeight parts of kPaginationWeight + kGeometryWeight.
+int PaginationShare(const JobPreparationInput& input)
+{
+    constexpr double kPaginationWeight = 55.0, kGeometryWeight = 45.0;
+    double pageShare = 1.0;
+    if (input.jobShapes != nullptr && input.jobShapes->Count() > 0) {
+        const CArea& box = input.jobShapes->GetArea();
+        const double length = static_cast<double>(box.xmax) - box.xmin;
+        if (!box.IsInvalid() && length > input.pageValues.cutWidth && input.pageValues.cutWidth > 0)
+            pageShare = input.pageValues.cutWidth / length;
+    }
+    return static_cast<int>(kPreparedPercent * kPaginationWeight / (kPaginationWeight + kGeometryWeight * pageShare));
+}
+
+// Prepares the page of input into result: stage hears each stage as it begins, progress the
+// percent of the whole preparation (and stops the run by returning false); the refusal tells
+// where and why it stopped.
 void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
                     const std::function<void(PreparationStage)>& stage, const PreparationProgress& progress)
 {
-    // The page files written meanwhile; every way out of here waits for them.
+    // The page comes from the pagination or the folder, up to pageEnd; the geometry follows
+    // up to kGeometryPercent, then the preview.
+    int pageEnd = kReadPagePercent;
+    // The page files written meanwhile; every way out of here waits for them, and a stop
+    // gives up those not yet written.
     std::unique_ptr<PageFilesWriting> pageFiles;
+    struct StopFilesWhenCancelled {
+        std::unique_ptr<PageFilesWriting>& files;
+        const JobPreparationResult& result;
+        ~StopFilesWhenCancelled()
+        {
+            if (files && result.refusal == DispatchRefusal::kCancelled) files->Stop();
+        }
+    } stopFiles{pageFiles, result};
     PlotShapeList pageShapes;
     bool found = false;
     if (input.source != PageSource::kPaginate) {
         stage(PreparationStage::kReadingPage);
         int32_t page = -1, pageCount = 0;
         found = ReadFolderPage(input, pageShapes, page, pageCount);
+        if (!ContinuePreparation(progress, found ? pageEnd : 0)) {
+            result.refusal = DispatchRefusal::kCancelled;
+            return;
+        }
         if (found) {
             result.pageIndex = page;
             result.pageCount = pageCount;
@@ -75,8 +115,9 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         // Whatever the pagination writes belongs to this start from here on.
         result.paginated = true;
         int32_t pageCount = 0;
+        pageEnd = PaginationShare(input);
         const int index = PaginateJob(*input.jobShapes, input.edFile, input.jobPath, input.pageValues, input.folder,
-                                      pageShapes, pageCount, pageFiles, progress);
+                                      pageShapes, pageCount, pageFiles, PartOfProgress(progress, 0, pageEnd));
         input.jobShapes.reset();
         if (index == kPaginationCancelled) {
             result.refusal = DispatchRefusal::kCancelled;
@@ -100,12 +141,13 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     int32_t clipOffset = 0;
     DispatchRefusal refusal = DispatchRefusal::kNone;
     if (!PrepareJobGeometry(*jetList, *motionList, pageShapes, input.prepareValues, input.sortCuts, *input.bandSource,
-                            result.range, clipOffset, result.jet, progress, &refusal)) {
+                            result.range, clipOffset, result.jet, PartOfProgress(progress, pageEnd, kGeometryPercent),
+                            &refusal)) {
         result.refusal = refusal != DispatchRefusal::kNone ? refusal : DispatchRefusal::kMachineValuesUnusable;
         return;
     }
     auto preview = PreviewOf(*motionList, input.prepareValues, ShapeWorkerThreads(0));
-    if (!ContinuePreparation(progress, 100)) {
+    if (!ContinuePreparation(progress, kPreparedPercent)) {
         result.refusal = DispatchRefusal::kCancelled;
         return;
     }
@@ -143,16 +185,18 @@ JobPreparation::~JobPreparation()
 
 void JobPreparation::Report(PreparationStage stage, int percent)
 {
+    // Only the worker reports: the percent it shows never goes back.
+    const int shown = std::max(percent_.load(), std::clamp(percent, 0, 100));
     const int oldStage = stage_.exchange(static_cast<int>(stage));
-    const int oldPercent = percent_.exchange(percent);
-    if (oldStage == static_cast<int>(stage) && oldPercent == percent) return;
+    const int oldPercent = percent_.exchange(shown);
+    if (oldStage == static_cast<int>(stage) && oldPercent == shown) return;
     if (!progressPosted_.exchange(true)) PostMainMessage(WM_JOB_PREPARATION_PROGRESS, machineKey_, 0);
 }
 
 void JobPreparation::Run()
 {
     const auto stage = [this](PreparationStage s) {
-        Report(s, 0);
+        Report(s, Percent());
         if (StageHook()) StageHook()(s);
     };
     const PreparationProgress progress = [this](int percent) {
@@ -171,7 +215,10 @@ void JobPreparation::Run()
     input_.reset();
     // What the preparation made and let go of (the job's copy, the other pages, the steps
     // between) goes back to the system before the result is announced.
+    ReturnThreadCache();
     ReleaseFreedMemory();
+    // A page ready for the hand-over is at 100; a start that ends otherwise keeps its percent.
+    if (result_.refusal == DispatchRefusal::kNone) percent_.store(100);
     stage_.store(static_cast<int>(PreparationStage::kFinished));
     finished_.store(true);
     PostMainMessage(WM_JOB_PREPARATION_DONE, machineKey_, 0);

@@ -13,6 +13,9 @@
 // they announce are read from this object, so a message that arrives late does no harm.
 // Cancel: a flag read between the stages and inside the long loops of pagination and
 // preparation; a cancelled worker ends with refusal kCancelled.
+// Progress: one percent for the whole preparation, never going back: the pagination (or the
+// reading of the page) takes the first part of it, in proportion to the work it is expected to
+// do, the geometry and the preview the rest; 100 once the result is ready for the hand-over.
 #pragma once
 
 #include "app/dispatch_refusal.h"
@@ -92,6 +95,7 @@ public:
     // True once the worker ended (its result is then ready).
     bool IsFinished() const { return finished_.load(); }
     PreparationStage Stage() const { return static_cast<PreparationStage>(stage_.load()); }
+    // The percent of the whole preparation done (see Progress above).
     int Percent() const { return percent_.load(); }
     // The GUI thread read the progress: the next change posts a message again.
     void ProgressShown() { progressPosted_.store(false); }

@@ -47,11 +47,15 @@ PlotLoop* LoopOf(PlotShape* shape)
     return loop;
 }
 
-// Percent of a pagination spent grouping loops; the page cutting takes the rest.
-constexpr int kGroupingPercent = 50;
+// Where a pagination's progress stands once the loop finder's passes are done and once the
+// loops are grouped; the page cutting takes the rest. Shapes made groups of their own between
+// two looks at the progress.
+constexpr int kPassesDonePercent = 75;
+constexpr int kGroupedPercent = 85;
+constexpr int kLoneGroupsPerProgress = 65536;
 
 // Groups the cut work of list into loops with the print shapes inside them; the print work
-// not in a loop stays in list. False when progress cancelled it.
+// not in a loop stays in list. False when progress cancelled it (told 0 to kGroupedPercent).
 bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8], const PreparationProgress& progress)
 {
     PlotShapeList work;
@@ -60,23 +64,26 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8]
     CLoopFinder finder;
     PlotShapeList closed, open;
     // The wide rounds after the two passes: 2.1, 3.1, ... below 40, the tolerance summed in
-    // float as it always was. Progress runs with them.
+    // float as it always was. Progress runs with the passes.
     std::vector<float> widening;
     for (float tol = kFirstWideTolerance; tol < kLastWideTolerance; tol += 1.0f) widening.push_back(tol);
+    const size_t passes = widening.size() + 2;
     const auto proceed = [&](size_t pass) {
-        if (pass < 2) return ContinuePreparation(progress, 0);
-        const float tol = widening[pass - 2];
-        return ContinuePreparation(progress, static_cast<int>(kGroupingPercent * (tol - kFirstWideTolerance) /
-                                                              (kLastWideTolerance - kFirstWideTolerance)));
+        return ContinuePreparation(progress, static_cast<int>(kPassesDonePercent * pass / passes));
     };
-    if (!FindLoopsTwoPasses(finder, work, closed, open, kLoopTolerance, widening, proceed)) return false;
+    if (!FindLoopsTwoPasses(finder, work, closed, open, kLoopTolerance, widening, proceed) ||
+        !ContinuePreparation(progress, kPassesDonePercent))
+        return false;
     PlotShape* outer = nullptr;
     finder.FileAllLargeLoops(closed, loops, outer);
+    // The frame is in no list until it becomes a group of its own: a stop frees it.
+    std::unique_ptr<PlotShape> frame(outer);
     finder.SortPlotLoop(loops, kLoopSortBandMm);
-    GetShapesInLoops(loops, open, threads);
+    constexpr int kOpenInLoops = kPassesDonePercent + (kGroupedPercent - kPassesDonePercent) / 2;
+    if (!GetShapesInLoops(loops, open, threads, PartOfProgress(progress, kPassesDonePercent, kOpenInLoops))) return false;
     work.Append(&open);
 
-    GetShapesInLoops(loops, list, threads);
+    if (!GetShapesInLoops(loops, list, threads, PartOfProgress(progress, kOpenInLoops, kGroupedPercent))) return false;
     // The groups' bounds, groups shared out on the worker threads; a group of many shapes
     // afterwards, its shapes shared out on them.
     std::vector<PlotLoop*> groups;
@@ -89,12 +96,13 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8]
     });
     for (PlotLoop* group : groups)
         if (large(*group)) CalAreaInRuns(group->Shapes(), threads);
-    if (outer != nullptr) loops.AddTail(LoopOf(outer));
-    while (PlotShape* s = work.HeadShape()) {
+    if (frame) loops.AddTail(LoopOf(frame.release()));
+    for (int made = 1; PlotShape* s = work.HeadShape(); ++made) {
+        if (made % kLoneGroupsPerProgress == 0 && !ContinuePreparation(progress, kGroupedPercent)) return false;
         s->GoOut();
         loops.AddTail(LoopOf(s));
     }
-    return ContinuePreparation(progress, kGroupingPercent);
+    return ContinuePreparation(progress, kGroupedPercent);
 }
 
 // Where an item stands against the page width.
@@ -358,7 +366,7 @@ int PaginateByWidth(PlotShapeList& list, PlotPageList& pages, int32_t width, con
     if (width < kMinCutWidth) return 0;
     OL_List loops;
     if (!GroupCutWork(list, loops, machine.penTable, progress)) return 0;
-    return CutPages(loops, list, pages, width, true, machine, progress, kGroupingPercent) ? 1 : 0;
+    return CutPages(loops, list, pages, width, true, machine, progress, kGroupedPercent) ? 1 : 0;
 }
 
 int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, const PageMachineValues& machine,

@@ -41,6 +41,13 @@ void ReleaseFreedMemory()
 #endif
 }
 
+void ReturnThreadCache()
+{
+#if defined(CORVANE_HEAP_TCMALLOC)
+    MallocExtension_MarkThreadIdle();
+#endif
+}
+
 namespace {
 
 // The freeing thread: a queue of frees worked through in order; the thread starts with the
@@ -122,6 +129,7 @@ private:
             }
             // Nothing more waits: the memory goes back before the last free counts as done.
             hold.unlock();
+            ReturnThreadCache();
             ReleaseFreedMemory();
             hold.lock();
             if (--pending_ == 0) idle_.notify_all();

@@ -24,6 +24,10 @@ void LimitHeapArenas();
 // in steps of kReleaseStepBytes, each holding the allocator's page heap only for that step.
 void ReleaseFreedMemory();
 inline constexpr size_t kReleaseStepBytes = size_t{64} << 20;
+// Gives the calling thread's cache of freed blocks back to the heap all threads share (under
+// tcmalloc each thread keeps one, and blocks held there keep whole spans from going back): a
+// thread that worked and now waits calls it before ReleaseFreedMemory.
+void ReturnThreadCache();
 
 // Runs free() on a thread of the process's own, in the order handed over, so that the thread
 // letting go of millions of objects (the GUI thread) does not wait for their frees; the

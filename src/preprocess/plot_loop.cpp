@@ -113,9 +113,9 @@ void PlotLoop::Split(int32_t x, PlotLoop& left, PlotLoop& right) const
     right.CalArea(1);
 }
 
-void GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads)
+bool GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads, const std::function<bool(int percent)>& proceed)
 {
-    if (shapes.Count() == 0) return;
+    if (shapes.Count() == 0) return true;
     ShapeBoxIndex index(shapes);
     const LoopTestTable table(index, threads);
     std::vector<PlotLoop*> order;
@@ -125,6 +125,7 @@ void GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads)
     };
     std::vector<Run> runs;
     for (size_t wave = 0; wave < order.size(); wave += kLoopsPerWave) {
+        if (proceed && !proceed(static_cast<int>(100 * wave / order.size()))) return false;
         const size_t count = std::min(kLoopsPerWave, order.size() - wave);
         std::vector<LoopTests> tests(count);
         RunShapeRuns(static_cast<int>(count), threads, [&](int k, ShapeRunControl&) {
@@ -143,4 +144,5 @@ void GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads)
                 if (tests[k].inside[i] && !index.Moved(tests[k].places[i]))
                     index.MoveOut(tests[k].places[i], order[wave + k]->Shapes());
     }
+    return true;
 }

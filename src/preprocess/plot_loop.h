@@ -6,6 +6,7 @@
 #include "plotmodel/plot_shape_list.h"
 
 #include <cstdint>
+#include <functional>
 
 class PlotLoop : public OL_Object {
 public:
@@ -34,5 +35,8 @@ private:
 // the end of the loop, in list order; each loop takes from what the loops before it left. The
 // shapes are filed by box once, so each loop looks only at the shapes whose box meets its outer
 // loop's. The inside tests run on threads worker threads; what each loop takes is the same on
-// any number of them.
-void GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads = 1);
+// any number of them. proceed hears the share of the loops done, in percent, between waves of
+// loops on the calling thread; false when it stopped the work (each shape is then in shapes or
+// in a loop).
+bool GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads = 1,
+                      const std::function<bool(int percent)>& proceed = {});

@@ -106,9 +106,9 @@ TEST(ParallelGeometry, WorkerThreadsGiveTheListsOfOneThread)
 
 TEST(ParallelGeometry, ProgressIsAskedOnTheCallingThreadAndACancelStopsTheWorkers)
 {
-    // Cancelled once the knife work is under way (40 %), and when the first call that reports
-    // the compensation (85 %) comes: both are loops the worker threads run.
-    for (int cancelFrom : {41, 85}) {
+    // Cancelled once the smoothing is under way (past 45 %), and when the first call that
+    // reports the compensation (78 %) comes: both are loops the worker threads run.
+    for (int cancelFrom : {46, 78}) {
         SCOPED_TRACE(cancelFrom);
         const std::thread::id caller = std::this_thread::get_id();
         bool otherThread = false, askedAfterCancel = false, cancelled = false;
