@@ -48,15 +48,15 @@ PlotLoop* LoopOf(PlotShape* shape)
 }
 
 // Where a pagination's progress stands once the loop finder's passes are done and once the
-// loops are grouped; the page cutting takes the rest. Shapes made groups of their own between
-// two looks at the progress.
+// loops are grouped; the page cutting takes the rest.
 constexpr int kPassesDonePercent = 75;
 constexpr int kGroupedPercent = 85;
-constexpr int kLoneGroupsPerProgress = 65536;
 
-// Groups the cut work of list into loops with the print shapes inside them; the print work
-// not in a loop stays in list. False when progress cancelled it (told 0 to kGroupedPercent).
-bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8], const PreparationProgress& progress)
+// Groups the cut work of list into loops with the print shapes inside them; the cut work in no
+// loop goes to lone (the frame first), the print work not in a loop stays in list. False when
+// progress cancelled it (told 0 to kGroupedPercent).
+bool GroupCutWork(PlotShapeList& list, OL_List& loops, PlotShapeList& lone, const uint8_t penTable[8],
+                  const PreparationProgress& progress)
 {
     PlotShapeList work;
     const int threads = ShapeWorkerThreads(0);
@@ -96,12 +96,9 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8]
     });
     for (PlotLoop* group : groups)
         if (large(*group)) CalAreaInRuns(group->Shapes(), threads);
-    if (frame) loops.AddTail(LoopOf(frame.release()));
-    for (int made = 1; PlotShape* s = work.HeadShape(); ++made) {
-        if (made % kLoneGroupsPerProgress == 0 && !ContinuePreparation(progress, kGroupedPercent)) return false;
-        s->GoOut();
-        loops.AddTail(LoopOf(s));
-    }
+    if (frame) lone.AddTail(frame.release());
+    lone.Append(&work);
+    CalAreaInRuns(lone, threads);
     return ContinuePreparation(progress, kGroupedPercent);
 }
 
@@ -155,13 +152,13 @@ public:
     struct Entry {
         uint32_t place;
         int64_t reach;  // a page takes the item up once reach - moved <= its width
-        Item* item;
+        Item item;
     };
 
     // Files items, given in list order with their cached bounds; pointsBox(item) tells
     // whether those are the bounds of its points (a page after the first sees those).
     template <class PointsBox>
-    ItemsToPage(const std::vector<std::pair<Item*, CArea>>& items, int32_t width, PointsBox pointsBox)
+    ItemsToPage(const std::vector<std::pair<Item, CArea>>& items, int32_t width, PointsBox pointsBox)
     {
         for (uint32_t place = 0; place < items.size(); ++place) {
             const CArea& box = items[place].second;
@@ -205,37 +202,56 @@ private:
     size_t next_ = 0;
 };
 
-// Cuts pages off the loops and the print shapes until both are empty; false when progress
-// cancelled it (told the share of items placed, from startPercent to 100). Every page walks
-// the loops and then the shapes in list order, each taken whole, split at the width (the
-// right part keeping its place) or left for a later page.
-bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_t width, bool sortGroups,
-              const PageMachineValues& machine, const PreparationProgress& progress, int startPercent)
+// A piece of cut work the pages take whole or split: a group of loops with what lies inside
+// them, or a cut shape in no loop, which pages as a group of its own.
+struct CutItem {
+    PlotLoop* group = nullptr;
+    PlotShape* lone = nullptr;
+
+    const CArea& Box() const { return group != nullptr ? *group->GetArea() : lone->GetArea(); }
+    // Moves the item left by shift units and works its bounds out again.
+    void MoveLeft(int32_t shift) const
+    {
+        if (group != nullptr) {
+            group->Shapes().Move(-shift, 0);
+            group->CalArea(1);
+        } else {
+            lone->Move(static_cast<float>(-shift), 0.0f);
+            lone->CalArea();
+        }
+    }
+};
+
+// Cuts pages off the cut work (the groups of loops, then the cut shapes in no loop, which the
+// lists own) and the print shapes until all are empty; false when progress cancelled it (told
+// the share of items placed, from startPercent to 100). Every page walks the cut work and
+// then the print shapes in list order, each taken whole, split at the width (the right part
+// keeping its place) or left for a later page; its cut work is ordered in strips when
+// sortGroups is set.
+bool CutPages(OL_List& loops, PlotShapeList& lone, PlotShapeList& shapes, PlotPageList& pages, int32_t width,
+              bool sortGroups, const PageMachineValues& machine, const PreparationProgress& progress, int startPercent)
 {
     const double w = width;
-    const double items = static_cast<double>(loops.Count()) + shapes.Count();
+    const auto count = [&] { return static_cast<double>(loops.Count()) + lone.Count() + shapes.Count(); };
+    const double items = count();
     const auto tell = [&] {
-        const double remaining = static_cast<double>(loops.Count()) + shapes.Count();
-        return ContinuePreparation(progress,
-                                   startPercent + static_cast<int>((100 - startPercent) * (1.0 - remaining / items)));
+        return ContinuePreparation(progress, startPercent + static_cast<int>((100 - startPercent) * (1.0 - count() / items)));
     };
-    std::vector<std::pair<PlotLoop*, CArea>> loopItems;
-    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) loopItems.push_back({LoopAt(o), *LoopAt(o)->GetArea()});
-    // The groups' bounds were just worked out from their shapes.
-    ItemsToPage<PlotLoop> loopsLeft(loopItems, width, [](PlotLoop*) { return true; });
-    loopItems = {};
+    std::vector<std::pair<CutItem, CArea>> cutItems;
+    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) cutItems.push_back({{LoopAt(o), nullptr}, *LoopAt(o)->GetArea()});
+    for (PlotShape* s = lone.HeadShape(); s; s = lone.ShapeAfter(s)) cutItems.push_back({{nullptr, s}, s->GetArea()});
+    // The groups' bounds, and the lone shapes', were just worked out from their points.
+    ItemsToPage<CutItem> cutLeft(cutItems, width, [](const CutItem&) { return true; });
+    cutItems = {};
     std::vector<std::pair<PlotShape*, CArea>> shapeItems;
     for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s)) shapeItems.push_back({s, s->GetArea()});
-    ItemsToPage<PlotShape> shapesLeft(shapeItems, width, [](PlotShape* s) {
+    ItemsToPage<PlotShape*> shapesLeft(shapeItems, width, [](PlotShape* s) {
         OL_Box points;
         s->CalBox(points);
         return TruncateToInt32(points.xmin) == s->GetArea().xmin && TruncateToInt32(points.xmax) == s->GetArea().xmax;
     });
     shapeItems = {};
-    const auto moveLoop = [](PlotLoop* loop, int64_t by) {
-        loop->Shapes().Move(-static_cast<int32_t>(by), 0);
-        loop->CalArea(1);
-    };
+    const auto moveItem = [](const CutItem& item, int64_t by) { item.MoveLeft(static_cast<int32_t>(by)); };
     const auto moveShape = [](PlotShape* s, int64_t by) {
         s->Move(static_cast<float>(-by), 0.0f);
         s->CalArea();
@@ -244,38 +260,59 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
     int64_t moved = 0;
     size_t placed = 0;
     const auto check = [&] { return ++placed % kItemsPerCancelCheck != 0 || tell(); };
-    for (int pageIndex = 0; !loopsLeft.Done() || !shapesLeft.Done(); ++pageIndex) {
+    for (int pageIndex = 0; !cutLeft.Done() || !shapesLeft.Done(); ++pageIndex) {
         if (!tell()) return false;
-        loopsLeft.Reach(moved, width, pageIndex > 0, false, moveLoop);
+        cutLeft.Reach(moved, width, pageIndex > 0, false, moveItem);
         shapesLeft.Reach(moved, width, pageIndex > 0, false, moveShape);
         double left = w;
         double right = 0.0;
-        OL_List groups;
         auto page = std::make_unique<PlotPage>();
 
-        std::vector<ItemsToPage<PlotLoop>::Entry> keptLoops;
-        for (const auto& e : loopsLeft.Reached()) {
+        // The cut work this page takes, in walk order; the lists hold it meanwhile.
+        std::vector<CutItem> taken;
+        std::vector<CArea> takenBoxes;
+        OL_List takenGroups;
+        PlotShapeList takenLone;
+        std::vector<ItemsToPage<CutItem>::Entry> keptItems;
+        for (const auto& e : cutLeft.Reached()) {
             if (!check()) return false;
-            PlotLoop* loop = e.item;
-            const Fit fit = PlaceOnPage(*loop->GetArea(), w, left, right);
+            const CutItem& item = e.item;
+            const Fit fit = PlaceOnPage(item.Box(), w, left, right);
             if (fit == Fit::kWhole) {
-                loop->GoOut();
-                groups.AddTail(loop);
+                if (item.group != nullptr) {
+                    item.group->GoOut();
+                    takenGroups.AddTail(item.group);
+                } else {
+                    item.lone->GoOut();
+                    takenLone.AddTail(item.lone);
+                }
+                taken.push_back(item);
+                takenBoxes.push_back(item.Box());
             } else if (fit == Fit::kSplit) {
                 auto* leftPart = new PlotLoop;
                 auto* rightPart = new PlotLoop;
-                loop->Split(width, *leftPart, *rightPart);
-                groups.AddTail(leftPart);
-                loops.InsertBehind(rightPart, loop);
-                delete loop;
-                keptLoops.push_back({e.place, e.reach, rightPart});
+                if (item.group != nullptr) {
+                    item.group->Split(width, *leftPart, *rightPart);
+                    delete item.group;
+                } else {
+                    // As a group of its own would be split.
+                    item.lone->CutByVLine(width, &leftPart->Shapes(), &rightPart->Shapes());
+                    leftPart->CalArea(1);
+                    rightPart->CalArea(1);
+                    delete item.lone;
+                }
+                takenGroups.AddTail(leftPart);
+                taken.push_back({leftPart, nullptr});
+                takenBoxes.push_back(*leftPart->GetArea());
+                loops.AddTail(rightPart);
+                keptItems.push_back({e.place, e.reach, {rightPart, nullptr}});
             } else {
-                keptLoops.push_back(e);
+                keptItems.push_back(e);
             }
         }
-        loopsLeft.Reached().swap(keptLoops);
+        cutLeft.Reached().swap(keptItems);
 
-        std::vector<ItemsToPage<PlotShape>::Entry> keptShapes;
+        std::vector<ItemsToPage<PlotShape*>::Entry> keptShapes;
         for (const auto& e : shapesLeft.Reached()) {
             if (!check()) return false;
             PlotShape* s = e.item;
@@ -299,17 +336,23 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
         }
         shapesLeft.Reached().swap(keptShapes);
 
-        if (sortGroups) CLoopFinder().SortPlotLoop(groups, kPageSortBandMm);
-        while (OL_Object* o = groups.GetHead()) {
-            PlotShapeList& groupShapes = LoopAt(o)->Shapes();
-            while (PlotShape* tail = static_cast<PlotShape*>(groupShapes.GetTail())) {
-                tail->GoOut();
-                page->CutList().AddTail(tail);
+        // The cut work in strip order; each group's shapes from its last to its outer loop.
+        const std::vector<size_t> order = CLoopFinder::StripOrder(takenBoxes, sortGroups ? kPageSortBandMm : 0);
+        for (size_t i : order) {
+            if (const CutItem& item = taken[i]; item.group != nullptr) {
+                PlotShapeList& groupShapes = item.group->Shapes();
+                while (PlotShape* tail = static_cast<PlotShape*>(groupShapes.GetTail())) {
+                    tail->GoOut();
+                    page->CutList().AddTail(tail);
+                }
+                delete item.group;
+            } else {
+                item.lone->GoOut();
+                page->CutList().AddTail(item.lone);
             }
-            delete o;
         }
 
-        const bool more = loops.Count() > 0 || shapes.Count() > 0;
+        const bool more = !cutLeft.Done() || !shapesLeft.Done();
         const double feed = machine.feedAllowanceMm * kUnitsPerMm;
         if (more)
             page->CutList().AddTail(FeedLine(std::min(feed + left, machine.xRangeMax)));
@@ -322,14 +365,11 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
         // The next page starts where the first item left waiting begins. A move right (an item
         // left of 0 waits) would break what the items not reached keep: they are all taken up.
         if (left < 0) {
-            loopsLeft.Reach(moved, width, pageIndex > 0, true, moveLoop);
+            cutLeft.Reach(moved, width, pageIndex > 0, true, moveItem);
             shapesLeft.Reach(moved, width, pageIndex > 0, true, moveShape);
         }
         const int32_t shift = static_cast<int32_t>(left);
-        for (const auto& e : loopsLeft.Reached()) {
-            e.item->Shapes().Move(-shift, 0);
-            e.item->CalArea(1);
-        }
+        for (const auto& e : cutLeft.Reached()) e.item.MoveLeft(shift);
         for (const auto& e : shapesLeft.Reached()) {
             e.item->Move(static_cast<float>(-left), 0.0f);
             e.item->CalArea();
@@ -365,8 +405,9 @@ int PaginateByWidth(PlotShapeList& list, PlotPageList& pages, int32_t width, con
 {
     if (width < kMinCutWidth) return 0;
     OL_List loops;
-    if (!GroupCutWork(list, loops, machine.penTable, progress)) return 0;
-    return CutPages(loops, list, pages, width, true, machine, progress, kGroupedPercent) ? 1 : 0;
+    PlotShapeList lone;
+    if (!GroupCutWork(list, loops, lone, machine.penTable, progress)) return 0;
+    return CutPages(loops, lone, list, pages, width, true, machine, progress, kGroupedPercent) ? 1 : 0;
 }
 
 int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, const PageMachineValues& machine,
@@ -386,7 +427,8 @@ int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, c
         group->CalArea(1);
         groups.AddTail(group);
     }
-    return CutPages(groups, list, pages, width, false, machine, progress, 0) ? 1 : 0;
+    PlotShapeList noLone;
+    return CutPages(groups, noLone, list, pages, width, false, machine, progress, 0) ? 1 : 0;
 }
 
 int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const PageMachineValues& machine,

@@ -52,6 +52,8 @@ public:
     // Orders the groups in strips of band millimetres from x = 0 by their right edge, each
     // strip by ascending top edge; band <= 0 keeps the order.
     void SortPlotLoop(OL_List& groups, int32_t band);
+    // The order SortPlotLoop gives groups of these bounds, as their indices (ties keep theirs).
+    static std::vector<size_t> StripOrder(const std::vector<CArea>& boxes, int32_t band);
     // Joins every cluster of open strokes meeting end to end within tol into longer strokes;
     // everything moves to out and shapes is emptied. Each open stroke in list order is
     // extended forward from its end, then backward from its start, each time with the first

@@ -184,29 +184,38 @@ int CLoopFinder::FileAllLargeLoops(PlotShapeList& loops, OL_List& groups, PlotSh
     return 0;
 }
 
-void CLoopFinder::SortPlotLoop(OL_List& groups, int32_t band)
+std::vector<size_t> CLoopFinder::StripOrder(const std::vector<CArea>& boxes, int32_t band)
 {
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     // A band of no width has no strips: the order stays as it is.
-    if (band <= 0 || groups.Count() == 0) return;
+    if (band <= 0) return order;
     const int64_t width = static_cast<int64_t>(band) * kUnitsPerMm;
     struct Placed {
-        OL_Object* group;
         int64_t strip;
         int32_t ymax;
     };
-    std::vector<Placed> placed;
-    for (OL_Object* g = groups.GetHead(); g; g = groups.GetNext(g)) {
-        const CArea* box = static_cast<PlotLoop*>(g)->GetArea();
-        // The first strip whose right edge k × width is at or right of the group's right
-        // edge, computed per group so far-apart groups need no walk over empty strips.
-        int64_t strip = strip_rows::FirstBandAtOrAbove(box->xmax, width);
-        placed.push_back({g, strip, box->ymax});
-    }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return a.strip != b.strip ? a.strip < b.strip : a.ymax < b.ymax;
+    std::vector<Placed> placed(boxes.size());
+    // The first strip whose right edge k × width is at or right of the group's right edge,
+    // computed per group so far-apart groups need no walk over empty strips.
+    for (size_t i = 0; i < boxes.size(); ++i) placed[i] = {strip_rows::FirstBandAtOrAbove(boxes[i].xmax, width), boxes[i].ymax};
+    std::stable_sort(order.begin(), order.end(), [&placed](size_t a, size_t b) {
+        return placed[a].strip != placed[b].strip ? placed[a].strip < placed[b].strip : placed[a].ymax < placed[b].ymax;
     });
-    for (const Placed& p : placed) {
-        p.group->GoOut();
-        groups.AddTail(p.group);
+    return order;
+}
+
+void CLoopFinder::SortPlotLoop(OL_List& groups, int32_t band)
+{
+    if (band <= 0 || groups.Count() == 0) return;
+    std::vector<OL_Object*> all;
+    std::vector<CArea> boxes;
+    for (OL_Object* g = groups.GetHead(); g; g = groups.GetNext(g)) {
+        all.push_back(g);
+        boxes.push_back(*static_cast<PlotLoop*>(g)->GetArea());
+    }
+    for (size_t i : StripOrder(boxes, band)) {
+        all[i]->GoOut();
+        groups.AddTail(all[i]);
     }
 }
