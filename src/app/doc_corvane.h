@@ -90,6 +90,10 @@ public:
     // The automatic pass of the 2000 ms timer: tells machines whether work waits and starts
     // the jobs waiting for them.
     void AutoDispatchJobs();
+    // A machine fell silent before it took the job handed to it, and the link withdrew that
+    // job (its print-task reference jobRef): the start is told as refused, the machine being
+    // offline.
+    void OnHandOverWithdrawn(uint32_t jobRef);
 
     // ---- preparations of dispatches (job_dispatcher.cpp) ----
     // At most one preparation runs per machine, and a job is prepared for one machine at a
@@ -255,6 +259,15 @@ private:
     // Tells why task's start was refused: the status bar says it, the job's state column
     // shows it, and the clients get the row's line when that changed.
     void TellDispatchRefusal(CPrintTask* task, DispatchRefusal reason);
+    // Shows text in the status bar as the news of the job of jobPath (empty: of no job in
+    // particular).
+    void ShowStatus(const CString& text, const CString& jobPath);
+    // Clears the status bar when it shows the news of the job of jobPath, which has moved on
+    // (it started, or left the list).
+    void ClearStatusOf(const CString& jobPath);
+    // Shows in task's row that a page of it is being prepared, with the stage's text id and
+    // the percent (stage 0: no longer); a change is written to the row and sent to clients.
+    void ShowJobPreparing(CPrintTask& task, uint32_t stage, int32_t percent);
     // Hands the finished preparation's page to its machine and starts it, or tells why not.
     void ApplyPreparation(JobPreparation& preparation);
     // Cancels the preparation of job; true when one was running.
@@ -280,6 +293,8 @@ private:
 
     // Set after a scanned file became a job: the next new file goes to the copy directory.
     int32_t copyToggle_ = 0;
+    // The path of the job whose news the status bar shows; empty: none in particular.
+    CString statusJobPath_;
     PreviewPort* preview_ = nullptr;
     DocumentDialogs* dialogs_ = nullptr;
 

@@ -174,6 +174,8 @@ int CDocCorvane::OpenJobAtTop(const CString& path, bool ask)
     if (!AddJobToList(job, 0)) {
         if (IsInAutoDirectory(path)) DeleteFileQuietly(path);
         delete job;
+        // A file that is not there is a load that failed: the operator is told, as of any.
+        TellLoadFailure(path, DispatchRefusal::kFileUnreadable);
         return 0;
     }
     if (preview_ != nullptr) preview_->ShowJob(job);

@@ -89,6 +89,7 @@ void CDocCorvane::RemoveJob(CPrintTask* job)
     if (job == nullptr && jobRows_ != nullptr) job = jobRows_->GetSelectedItemData();
     if (!IsJobListed(job)) return;
     CancelJobPreparation(job);
+    ClearStatusOf(job->path);
     jobList_.GoOut(job);
     if (preview_ != nullptr && preview_->GetShownJob() == job) {
         preview_->ClearShownJob();

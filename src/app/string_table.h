@@ -266,6 +266,7 @@ constexpr uint32_t kPanelFit = 62609;
 constexpr uint32_t kPanelRuler = 62610;
 constexpr uint32_t kPanelPreview = 62611;
 constexpr uint32_t kPanelMode = 62612;
+constexpr uint32_t kLanguageThaiNote = 62613;  // the language menu's line that Thai is chosen in "Config.ini"
 }  // namespace StringId
 
 // Languages of the "language" setting that have tables of their own; any other value is English.

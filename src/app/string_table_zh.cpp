@@ -340,6 +340,7 @@ constexpr StringEntry kChinese[] = {
     {StringId::kPanelRuler, u"标尺"},
     {StringId::kPanelPreview, u"预览"},
     {StringId::kPanelMode, u"模式"},
+    {StringId::kLanguageThaiNote, u"泰语（在Config.ini中选择）"},
 };
 static_assert(IsSortedByUniqueId(kChinese), "the Chinese texts are sorted by number, each number once");
 

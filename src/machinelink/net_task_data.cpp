@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <utility>
 
 Net_TaskData::Net_TaskData() : stampMs_(MonotonicMs()) {}
 
@@ -68,6 +69,14 @@ void Net_TaskData::ClearData()
     CSingleLock lock(this, TRUE);
     taken_ = 0;
     DeleteHeld(nullptr, nullptr);
+}
+
+uint32_t Net_TaskData::WithdrawWaitingJob()
+{
+    CSingleLock lock(this, TRUE);
+    if (taken_ || !firstList_) return 0;
+    DeleteHeld(nullptr, nullptr);
+    return std::exchange(printTask_, 0u);
 }
 
 uint32_t Net_TaskData::GetPrtTaskPointer()

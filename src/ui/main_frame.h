@@ -89,8 +89,8 @@ public:
 
     // Exit (32791, 57665): the close question, as the window's close button asks it.
     void OnExit() { close(); }
-    // The application menu (help, about, the languages with the current one checked, clear
-    // ARP cache, exit) at at (screen pixels); the chosen item is posted to the frame as its
+    // The application menu (help, about, the languages with the current one checked and a
+    // line saying Thai is chosen in "Config.ini", clear ARP cache, exit) at at (screen pixels); the chosen item is posted to the frame as its
     // command. Under the tool bar's last button, or at the cursor for the tray icon.
     void ShowAppMenu(CPoint at);
     void ShowAppMenuUnderButton();

@@ -23,6 +23,7 @@
 #include "spread_strokes.h"
 #include "support/event_loop.h"
 #include "support/loopback_tcp_client.h"
+#include "support/preparation_wait.h"
 #include "support/simulated_machine.h"
 #include "support/spread_sheet.h"
 #include "support/test_environment.h"
@@ -35,11 +36,11 @@
 
 #include <QTimer>
 
-#include <atomic>
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,21 +157,7 @@ TEST_F(PreparationOverLink, TheWindowAndItsClientsAreServedWhileAJobIsPreparedAn
 
     // The worker is held at its geometry stage until the window has been seen served, so what
     // is checked does not depend on how fast this build prepares.
-    std::atomic<bool> release{false};
-    JobPreparation::SetStageHookForTests([&release](PreparationStage s) {
-        if (s != PreparationStage::kGeometry) return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!release.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    struct HookReset {
-        std::atomic<bool>& release;
-        ~HookReset()
-        {
-            release.store(true);
-            JobPreparation::SetStageHookForTests(nullptr);
-        }
-    } hookReset{release};
+    PreparationStageHold hold(PreparationStage::kGeometry);
 
     ASSERT_EQ(doc_.DispatchJobToMachine(job, machine_, 1, -1), 1);
     const int ticksAtStart = ticks;
@@ -187,7 +174,7 @@ TEST_F(PreparationOverLink, TheWindowAndItsClientsAreServedWhileAJobIsPreparedAn
         ticksWhenListed = ticks;
         return true;
     }));
-    release.store(true);
+    hold.Release();
     EXPECT_TRUE(listedWhilePrepared) << "the preparation ended before the client was served";
     EXPECT_NE(received.find(Utf16Bytes(u"<FILEc><FILEi")), std::string::npos);
     EXPECT_GT(ticksWhenListed, ticksAtStart) << "the timer stood still";
@@ -258,13 +245,8 @@ TEST_F(PreparationOverLink, AStopInTheMiddleOfEachStageIsSeenAndEndsTheWorkerWit
         }
         // The reading of the page is held at its start until the stop came; the other stages
         // are stopped once their percent moved on within them.
-        std::atomic<bool> release{false};
-        JobPreparation::SetStageHookForTests([&release, &c](PreparationStage s) {
-            if (s != PreparationStage::kReadingPage || c.stage != PreparationStage::kReadingPage) return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!release.load() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+        std::optional<PreparationStageHold> hold;
+        if (c.stage == PreparationStage::kReadingPage) hold.emplace(PreparationStage::kReadingPage);
         job->dispatchRefusal = DispatchRefusal::kNone;
         ASSERT_EQ(doc_.DispatchJobToMachine(job, machine_, c.page < 0 ? 1 : 0, c.page), 1);
         int entered = -1;
@@ -279,7 +261,7 @@ TEST_F(PreparationOverLink, AStopInTheMiddleOfEachStageIsSeenAndEndsTheWorkerWit
         ASSERT_NE(Preparation(), nullptr);
         ASSERT_FALSE(Preparation()->IsFinished()) << "the stage ended before it was stopped";
         EXPECT_TRUE(doc_.CancelPreparation(machine_->ip));
-        release.store(true);
+        if (hold) hold->Release();
         // The worker sees the stop and ends within the stage, short of the page being ready;
         // its result tells the stop. Read before each delivery: the worker's last message
         // applies its result.
@@ -294,7 +276,7 @@ TEST_F(PreparationOverLink, AStopInTheMiddleOfEachStageIsSeenAndEndsTheWorkerWit
             Deliver();
             return !doc_.IsMachineBeingPrepared(machine_->ip);
         }, kLifetimeMs));
-        JobPreparation::SetStageHookForTests(nullptr);
+        hold.reset();
         EXPECT_EQ(endedIn, c.stage) << "the worker went on to the next stage";
         EXPECT_LT(endedAt, 95) << "the worker finished the page";
         EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kCancelled);

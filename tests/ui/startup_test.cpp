@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
@@ -116,15 +117,68 @@ TEST_F(StartupTest, StartsWithLoopbackDiscoveryPagesUploadServerAndMessageSocket
     EXPECT_EQ(GetMsgSocket(), nullptr);
 }
 
-TEST_F(StartupTest, AFileArgumentIsListedAndLoaded)
+TEST_F(StartupTest, AFileArgumentIsListedAndLoadedOnceTheEventLoopRuns)
 {
     const std::string job = ScratchDir() + "arg.plt";
     ASSERT_TRUE(WriteFile(job, "IN;PU0,0;PD400,200;"));
     CAppCorvane app(server_);
     ASSERT_TRUE(app.InitInstance({u"-nograb", CString::FromUtf8(job)}));
-    CPrintTask* listed = app.GetDocument()->FindJobByPath(CString::FromUtf8(job));
-    ASSERT_NE(listed, nullptr);
+    CPrintTask* listed = nullptr;
+    ASSERT_TRUE(RunEventLoopUntil([&] { return (listed = app.GetDocument()->FindJobByPath(CString::FromUtf8(job))); }));
     EXPECT_TRUE(listed->IsTaskLoaded());
+}
+
+// A message sink that keeps a message about `file` open as a modal box does, running the event
+// loop while a client of the upload server connects and waits for its lists.
+class ServingWhileOpenSink : public CMessageSink {
+public:
+    explicit ServingWhileOpenSink(std::u16string file) : file_(std::move(file)) { SetMessageSink(this); }
+    ~ServingWhileOpenSink() override { SetMessageSink(nullptr); }
+
+    int Show(const CString& text, const CString&, UINT) override
+    {
+        shown.push_back(text.str());
+        if (text.str().find(file_) == std::u16string::npos) return IDOK;
+        LoopbackTcpClient client(kUploadServerPort);
+        servedWhileOpen = client.IsConnected() &&
+                          client.TakeTextUpTo(u"<FILEa,0>").find(u"<FILEc>") != std::u16string::npos;
+        return IDOK;
+    }
+
+    std::vector<std::u16string> shown;
+    bool servedWhileOpen = false;
+
+private:
+    std::u16string file_;
+};
+
+TEST_F(StartupTest, AFileArgumentThatCannotBeLoadedIsToldOnceAfterStartUpWhileClientsAreServed)
+{
+    struct Case {
+        const char* name;
+        std::string content;  // empty: the file is missing
+    };
+    const Case cases[] = {{"missing", ""}, {"random bytes", std::string("\x01\x9f\xfe\x00\x7fzq\x03", 8)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ScratchDir() + "start-" + std::to_string(&c - cases) + ".plt";
+        if (!c.content.empty()) {
+            ASSERT_TRUE(WriteFile(path, c.content));
+        }
+        const std::u16string file = Text(path);
+        ServingWhileOpenSink sink(file);
+        CAppCorvane app(server_);
+        ASSERT_TRUE(app.InitInstance({CString(file.c_str())}));
+        const auto told = [&] {
+            return std::count_if(sink.shown.begin(), sink.shown.end(),
+                                 [&](const std::u16string& t) { return t.find(file) != std::u16string::npos; });
+        };
+        EXPECT_EQ(told(), 0) << "told before the start-up was over";
+        ASSERT_TRUE(RunEventLoopUntil([&] { return told() > 0; }));
+        EXPECT_TRUE(sink.servedWhileOpen) << "no client was served while the message was open";
+        EXPECT_EQ(told(), 1);
+        app.ExitInstance();
+    }
 }
 
 TEST_F(StartupTest, ASecondInstanceEndsBeforeAnyWindow)
