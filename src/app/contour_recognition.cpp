@@ -111,7 +111,7 @@ void RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape
     PlotShapeList clusters;
     finder.CurveClusterFind(open, clusters, kClusterTolerance);
     open.Append(&clusters);
-    GetShapesInLoops(loops, open, threads);
+    PlotLoop::GetShapeInList(loops, open, threads);
     open.OrderByArea(kOpenOrderBand);
     list.Append(&open);
     CalAreaInRuns(list, threads);
@@ -140,7 +140,7 @@ void RecogniseContourOnOpen(PlotShapeList& list)
         outline->SetRecIndex(kOutlineRecIndex);
         for (PlotShape* s = shapes.ShapeAfter(outline); s; s = shapes.ShapeAfter(s)) s->SetMauIndex(kInsideMauIndex);
     }
-    GetShapesInLoops(loops, open);
+    PlotLoop::GetShapeInList(loops, open);
     // Anything the finder left in closed (none groups no loop) stays with the job.
     open.Append(&closed);
     if (outer) {

@@ -450,10 +450,10 @@ void OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
     OL_List loops;
     PlotShape* outer = nullptr;
     RecogniseContourWithClusters(rest, loops, outer, threads);
-    GetShapesInLoops(loops, knife, threads);
+    PlotLoop::GetShapeInList(loops, knife, threads);
     knife.OrderByArea(kKnifeOrderBand);
-    // Per loop, the shapes of knife and rest whose box the loop's box covers enough, found
-    // through indexes of both lists' boxes.
+    // Per loop, the shapes of knife and rest that its box covers enough; both lists are filed
+    // by box once for all the loops.
     ShapeBoxIndex knifeIndex(knife), restIndex(rest);
     for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) {
         auto* loop = static_cast<PlotLoop*>(o);
@@ -462,11 +462,8 @@ void OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
             tail->GoOut();
             result.AddTail(tail);
         }
-        const auto coveredEnough = [&box](const PlotShape& s) {
-            return InterAreaRatio(s.GetArea(), box) >= kLoopOverlapRatio;
-        };
-        knifeIndex.MoveMeeting(box, result, coveredEnough);
-        restIndex.MoveMeeting(box, result, coveredEnough);
+        GetShapeInArea(box, knifeIndex, result, kLoopOverlapRatio);
+        GetShapeInArea(box, restIndex, result, kLoopOverlapRatio);
     }
     loops.Clear();
     result.Append(&knife);

@@ -72,10 +72,10 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8]
     PlotShape* outer = nullptr;
     finder.FileAllLargeLoops(closed, loops, outer);
     finder.SortPlotLoop(loops, kLoopSortBandMm);
-    GetShapesInLoops(loops, open, threads);
+    PlotLoop::GetShapeInList(loops, open, threads);
     work.Append(&open);
 
-    GetShapesInLoops(loops, list, threads);
+    PlotLoop::GetShapeInList(loops, list, threads);
     // The groups' bounds, groups shared out on the worker threads; a group of many shapes
     // afterwards, its shapes shared out on them.
     std::vector<PlotLoop*> groups;
