@@ -141,7 +141,8 @@ bool RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape
     finder.CurveClusterFind(open, clusters, kClusterTolerance);
     open.Append(&clusters);
     if (!ContinuePreparation(progress, kClustersFoundPercent) ||
-        !GetShapesInLoops(loops, open, threads, PartOfProgress(progress, kClustersFoundPercent, kShapesInLoopsPercent)))
+        !PlotLoop::GetShapeInList(loops, open, threads,
+                                  PartOfProgress(progress, kClustersFoundPercent, kShapesInLoopsPercent)))
         return stopped();
     open.OrderByArea(kOpenOrderBand);
     list.Append(&open);
@@ -172,7 +173,7 @@ void RecogniseContourOnOpen(PlotShapeList& list)
         outline->SetRecIndex(kOutlineRecIndex);
         for (PlotShape* s = shapes.ShapeAfter(outline); s; s = shapes.ShapeAfter(s)) s->SetMauIndex(kInsideMauIndex);
     }
-    GetShapesInLoops(loops, open);
+    PlotLoop::GetShapeInList(loops, open);
     // Anything the finder left in closed (none groups no loop) stays with the job.
     open.Append(&closed);
     if (outer) {

@@ -475,12 +475,12 @@ bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
         return false;
     // From here on a stop frees the frame too.
     std::unique_ptr<PlotShape> frame(outer);
-    if (!GetShapesInLoops(loops, knife, threads,
-                          PartOfProgress(progress, kOrderRecognisedPercent, kOrderKnifeInLoopsPercent)))
+    if (!PlotLoop::GetShapeInList(loops, knife, threads,
+                                  PartOfProgress(progress, kOrderRecognisedPercent, kOrderKnifeInLoopsPercent)))
         return false;
     knife.OrderByArea(kKnifeOrderBand);
-    // Per loop, the shapes of knife and rest whose box the loop's box covers enough, found
-    // through indexes of both lists' boxes.
+    // Per loop, the shapes of knife and rest that its box covers enough; both lists are filed
+    // by box once for all the loops.
     ShapeBoxIndex knifeIndex(knife), restIndex(rest);
     const double loopCount = loops.Count();
     int done = 0;
@@ -495,11 +495,8 @@ bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
             tail->GoOut();
             result.AddTail(tail);
         }
-        const auto coveredEnough = [&box](const PlotShape& s) {
-            return InterAreaRatio(s.GetArea(), box) >= kLoopOverlapRatio;
-        };
-        knifeIndex.MoveMeeting(box, result, coveredEnough);
-        restIndex.MoveMeeting(box, result, coveredEnough);
+        GetShapeInArea(box, knifeIndex, result, kLoopOverlapRatio);
+        GetShapeInArea(box, restIndex, result, kLoopOverlapRatio);
     }
     loops.Clear();
     result.Append(&knife);

@@ -80,10 +80,12 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, PlotShapeList& lone, cons
     std::unique_ptr<PlotShape> frame(outer);
     finder.SortPlotLoop(loops, kLoopSortBandMm);
     constexpr int kOpenInLoops = kPassesDonePercent + (kGroupedPercent - kPassesDonePercent) / 2;
-    if (!GetShapesInLoops(loops, open, threads, PartOfProgress(progress, kPassesDonePercent, kOpenInLoops))) return false;
+    if (!PlotLoop::GetShapeInList(loops, open, threads, PartOfProgress(progress, kPassesDonePercent, kOpenInLoops)))
+        return false;
     work.Append(&open);
 
-    if (!GetShapesInLoops(loops, list, threads, PartOfProgress(progress, kOpenInLoops, kGroupedPercent))) return false;
+    if (!PlotLoop::GetShapeInList(loops, list, threads, PartOfProgress(progress, kOpenInLoops, kGroupedPercent)))
+        return false;
     // The groups' bounds, groups shared out on the worker threads; a group of many shapes
     // afterwards, its shapes shared out on them.
     std::vector<PlotLoop*> groups;

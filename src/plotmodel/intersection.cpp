@@ -4,6 +4,7 @@
 #include "geometry/int_truncation.h"
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_list.h"
+#include "plotmodel/shape_box_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,22 @@ float InterAreaRatio(const CArea& a, const CArea& b)
     if (ow == 0) return oh == 0 || aw != 0 ? 0.0f : static_cast<float>(oh / ah);
     if (oh == 0) return ah != 0 ? 0.0f : static_cast<float>(ow / aw);
     return static_cast<float>((static_cast<double>(oh) / ah) * (static_cast<double>(ow) / aw));
+}
+
+void GetShapeInArea(const CArea& area, PlotShapeList& from, PlotShapeList& to, float ratio)
+{
+    ShapeBoxIndex index(from);
+    GetShapeInArea(area, index, to, ratio);
+}
+
+void GetShapeInArea(const CArea& area, ShapeBoxIndex& from, PlotShapeList& to, float ratio)
+{
+    // Only shapes whose box meets the area are offered, so a ratio of 0 or less takes those
+    // that touch it and never a shape lying apart (whose ratio is 0 too).
+    std::vector<uint32_t> places;
+    from.Meeting(area, places);
+    for (uint32_t place : places)
+        if (InterAreaRatio(from.Box(place), area) >= ratio) from.MoveOut(place, to);
 }
 
 int CurveIntersectWithCurve(CArray<PtOnPolyline> hits[2], const PlotShape* a, const PlotShape* b)

@@ -15,6 +15,7 @@
 
 class PlotShape;
 class PlotShapeList;
+class ShapeBoxIndex;
 
 // A position on a shape's polyline: the point, the start vertex of the segment it lies on
 // (within sub-polyline 0) and the shape (null when not given).
@@ -78,6 +79,12 @@ int GetMidArea(PtOnPolyline& a, PtOnPolyline& b, CArea& out);
 int GetEndPointArea(PtOnPolyline& a, PtOnPolyline& b, CArea& out);
 // The share of box a covered by box b, 0 when they do not meet.
 float InterAreaRatio(const CArea& a, const CArea& b);
+// Moves every shape of from whose cached box meets area with InterAreaRatio(box, area) >= ratio
+// to the end of to, in list order.
+void GetShapeInArea(const CArea& area, PlotShapeList& from, PlotShapeList& to, float ratio);
+// The same over from filed in an index (made over from, which then changes only through it),
+// for a caller that asks for many areas of one list.
+void GetShapeInArea(const CArea& area, ShapeBoxIndex& from, PlotShapeList& to, float ratio);
 
 // Recognises the cut pieces among the shapes of the chosen pens: closed outlines grouped with
 // what lies inside them (PlotLoop groups appended to groups), the rest ordered back into

@@ -1,5 +1,6 @@
 // ShapeBoxIndex: the shapes of one list filed by their cached boxes in a grid of cells, so the
-// shapes whose box meets an area are found without visiting the others, in list order.
+// shapes whose box meets an area are found without visiting the others, in list order. It
+// serves GetShapeInArea and PlotLoop::GetShapeInList.
 //
 // The index is made once over the list as it stands, with a copy of every shape's box; shapes
 // taken through it leave the list, and the list must not gain or lose shapes otherwise, nor
@@ -21,16 +22,6 @@ public:
     static constexpr int64_t kMaxCellsPerShape = 64;
 
     explicit ShapeBoxIndex(const PlotShapeList& list);
-
-    // Moves to the end of to, in list order, every shape still in the list whose box meets
-    // area (CArea::IsIntersectWith) and for which take(shape) holds.
-    template <class Pred>
-    void MoveMeeting(const CArea& area, PlotShapeList& to, Pred take)
-    {
-        Meeting(area, candidates_);
-        for (uint32_t i : candidates_)
-            if (take(*shapes_[i])) MoveOut(i, to);
-    }
 
     // The places (list positions when the index was made), ascending, of the shapes still in
     // the list whose box meets area, into places. Reads the index only: several threads may
@@ -56,6 +47,4 @@ private:
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cellItems_;
     int64_t x0_ = 0, y0_ = 0, cell_ = 1, columns_ = 0, rows_ = 0;
-    // The places MoveMeeting works through, kept for the next query.
-    std::vector<uint32_t> candidates_;
 };

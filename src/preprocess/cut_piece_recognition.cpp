@@ -78,7 +78,7 @@ int RecgniseCaiPian(PlotShapeList& list, OL_List& groups, REC_CAIPIAN_OPT opt)
         }
         g = next;
     }
-    GetShapesInLoops(groups, list);
+    PlotLoop::GetShapeInList(groups, list);
     if (outside) list.AddTail(outside);
     list.OrderByArea(kListBand);
     return 1;

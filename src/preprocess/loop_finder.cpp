@@ -3,6 +3,7 @@
 #include "preprocess/loop_finder.h"
 
 #include "plotmodel/shape_runs.h"
+#include "preprocess/cluster_strokes.h"
 #include "preprocess/stroke_end_neighbours.h"
 #include "preprocess/stroke_ends.h"
 
@@ -150,108 +151,115 @@ void CLoopFinder::BreakAtAngle(PlotShapeList& shapes, float degrees, const std::
     if (!whole) JoinRuns(runs, shapes);
 }
 
+ClusterStrokes::ClusterStrokes(std::vector<PlotShape*> open, float joinTol, int threads)
+    : strokes(std::move(open)),
+      taken(strokes.size(), 0),
+      tol(joinTol),
+      ends(
+          [this] {
+              std::vector<StrokeEnd> at;
+              at.reserve(2 * strokes.size());
+              for (const PlotShape* s : strokes) {
+                  const CFloatPoint start = s->Start(), end = s->End();
+                  at.push_back({static_cast<float>(start.x), static_cast<float>(start.y)});
+                  at.push_back({static_cast<float>(end.x), static_cast<float>(end.y)});
+              }
+              return at;
+          }(),
+          {joinTol}, threads)
+{
+    points.reserve(strokes.size());
+    for (const PlotShape* s : strokes) points.push_back(s->GetTolPtNum());
+}
+
+int CLoopFinder::CloseCrvFind(ClusterStrokes& strokes, ChainEnd& chain)
+{
+    int added = 0;
+    const size_t none = strokes.strokes.size();
+    while (!StrokeEndNeighbours::Within(chain.start, strokes.ends.End(chain.free), strokes.tol)) {
+        // The first remaining stroke touching the free end is the one of the lowest place
+        // among its neighbours: the first a walk of the list in order would meet.
+        size_t found = none;
+        strokes.ends.ForEachWithin(chain.free, 0, [&](uint32_t other) {
+            const size_t i = other / 2;
+            if (i < found && !strokes.taken[i]) found = i;
+        });
+        if (found == none) break;
+        // One shape holds at most so many points: a stroke past that stays for a chain of its
+        // own.
+        if (chain.points + strokes.points[found] - 1 > kMostChainPoints) break;
+        chain.points += strokes.points[found] - 1;
+        const uint32_t first = static_cast<uint32_t>(2 * found);
+        const bool reversed = !StrokeEndNeighbours::Within(strokes.ends.End(first), strokes.ends.End(chain.free), strokes.tol);
+        strokes.taken[found] = 1;
+        strokes.pieces.push_back({static_cast<uint32_t>(found), reversed});
+        chain.free = reversed ? first : first + 1;
+        ++added;
+    }
+    return added;
+}
+
 void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, float tol)
 {
     // Shapes that cannot be joined (several sub-polylines, fewer than 2 points) and closed
-    // strokes move over untouched; only the open strokes are chained. Their ends are read as
-    // they are sorted out: end 2·i is the first point of open stroke i, end 2·i + 1 its last.
+    // strokes move over untouched; only the open strokes are chained.
     std::vector<PlotShape*> open;
-    std::vector<StrokeEnd> endPoints;
-    std::vector<int32_t> points;
     while (PlotShape* s = shapes.HeadShape()) {
         s->GoOut();
-        const CFloatPoint start = s->Start(), end = s->End();
-        if (stroke_ends::CanJoin(*s) && !start.IsCloseTo(end, tol)) {
+        if (stroke_ends::CanJoin(*s) && !s->Start().IsCloseTo(s->End(), tol))
             open.push_back(s);
-            endPoints.push_back({static_cast<float>(start.x), static_cast<float>(start.y)});
-            endPoints.push_back({static_cast<float>(end.x), static_cast<float>(end.y)});
-            points.push_back(s->GetTolPtNum());
-        } else {
+        else
             out.AddTail(s);
-        }
     }
-    // Every end's neighbours within tol, listed once on the worker threads: the first remaining
-    // stroke touching a chain's end is the one of the lowest place among them.
+    // Every end's neighbours within tol, listed once on the worker threads.
     const int threads = ShapeWorkerThreads(0);
-    const StrokeEndNeighbours ends(std::move(endPoints), {tol}, threads);
+    ClusterStrokes strokes(std::move(open), tol, threads);
 
     // The chains are decided from the ends alone, one after the other: each open stroke not
-    // yet taken starts one, which grows forward from its end, then backward from its start,
-    // each time by the first remaining stroke whose start or end lies within tol of the free
-    // end, until the chain closes or nothing touches. A chain's pieces are its forward ones
-    // as they were added, then its backward ones.
-    struct Piece {
-        uint32_t stroke;
-        bool reversed;  // added from its last point
-    };
+    // yet taken starts one, which grows forward from its end, then backward from its start.
+    // A chain's pieces are its forward ones as they were added, then its backward ones.
     struct Chain {
         uint32_t first;
-        uint32_t begin, forward, backward;  // in pieces
+        uint32_t begin, forward, backward;  // in strokes.pieces
     };
-    std::vector<Piece> pieces;
     std::vector<Chain> chains;
-    std::vector<uint8_t> taken(open.size(), 0);
-    int64_t chainPoints = 0;
-    // Grows the chain whose start point is start from its free end; the pieces added.
-    const auto grow = [&](const StrokeEnd& start, uint32_t& free) {
-        uint32_t added = 0;
-        while (!StrokeEndNeighbours::Within(start, ends.End(free), tol)) {
-            size_t found = open.size();
-            ends.ForEachWithin(free, 0, [&](uint32_t other) {
-                const size_t i = other / 2;
-                if (i < found && !taken[i]) found = i;
-            });
-            if (found == open.size()) break;
-            // One shape holds at most so many points: a piece past that stays for a chain of
-            // its own.
-            if (chainPoints + points[found] - 1 > kMostChainPoints) break;
-            chainPoints += points[found] - 1;
-            const uint32_t first = static_cast<uint32_t>(2 * found);
-            const bool reversed = !StrokeEndNeighbours::Within(ends.End(first), ends.End(free), tol);
-            taken[found] = 1;
-            pieces.push_back({static_cast<uint32_t>(found), reversed});
-            free = reversed ? first : first + 1;
-            ++added;
-        }
-        return added;
-    };
-    for (uint32_t i = 0; i < open.size(); ++i) {
-        if (taken[i]) continue;
-        taken[i] = 1;
-        chainPoints = points[i];
-        Chain chain{i, static_cast<uint32_t>(pieces.size()), 0, 0};
-        uint32_t free = 2 * i + 1;
-        chain.forward = grow(ends.End(2 * i), free);
-        uint32_t back = 2 * i;
-        chain.backward = grow(ends.End(free), back);
+    for (uint32_t i = 0; i < strokes.strokes.size(); ++i) {
+        if (strokes.taken[i]) continue;
+        strokes.taken[i] = 1;
+        Chain chain{i, static_cast<uint32_t>(strokes.pieces.size()), 0, 0};
+        ChainEnd ahead{strokes.ends.End(2 * i), 2 * i + 1, strokes.points[i]};
+        chain.forward = static_cast<uint32_t>(CloseCrvFind(strokes, ahead));
+        ChainEnd behind{strokes.ends.End(ahead.free), 2 * i, ahead.points};
+        chain.backward = static_cast<uint32_t>(CloseCrvFind(strokes, behind));
         chains.push_back(chain);
     }
 
     // The chains are joined on the worker threads, each into its first stroke: the forward
     // pieces appended, then, the stroke turned round, the backward ones, and turned back.
     // Their points were counted, so a join can fail only for want of memory.
+    const std::vector<PlotShape*>& all = strokes.strokes;
     ForEachIndexRun(chains.size(), kMinChainsPerJoinRun, threads, [&](size_t from, size_t to) {
         for (size_t c = from; c < to; ++c) {
             const Chain& chain = chains[c];
-            PlotShape& s = *open[chain.first];
-            const Piece* forward = pieces.data() + chain.begin;
-            const Piece* backward = forward + chain.forward;
+            PlotShape& s = *all[chain.first];
+            const ChainPiece* forward = strokes.pieces.data() + chain.begin;
+            const ChainPiece* backward = forward + chain.forward;
             int64_t more = 0;
-            for (const Piece* p = forward; p != backward + chain.backward; ++p) more += points[p->stroke] - 1;
+            for (const ChainPiece* p = forward; p != backward + chain.backward; ++p) more += strokes.points[p->stroke] - 1;
             if (more > 0 && !s.ReserveExactly(0, static_cast<int>(more))) throw std::bad_alloc();
-            const auto add = [&](const Piece& piece) {
-                const PlotShape& from = *open[piece.stroke];
+            const auto add = [&](const ChainPiece& piece) {
+                const PlotShape& from = *all[piece.stroke];
                 if (!(piece.reversed ? s.AddAtLastReversed(from) : s.AddAtLast(from))) throw std::bad_alloc();
             };
-            for (const Piece* p = forward; p != backward; ++p) add(*p);
+            for (const ChainPiece* p = forward; p != backward; ++p) add(*p);
             if (chain.backward > 0) {
                 s.Reverse();
-                for (const Piece* p = backward; p != backward + chain.backward; ++p) add(*p);
+                for (const ChainPiece* p = backward; p != backward + chain.backward; ++p) add(*p);
                 s.Reverse();
             }
             s.CalArea();
-            for (const Piece* p = forward; p != backward + chain.backward; ++p) delete open[p->stroke];
+            for (const ChainPiece* p = forward; p != backward + chain.backward; ++p) delete all[p->stroke];
         }
     });
-    for (const Chain& chain : chains) out.AddTail(open[chain.first]);
+    for (const Chain& chain : chains) out.AddTail(all[chain.first]);
 }

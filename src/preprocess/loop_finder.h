@@ -5,7 +5,7 @@
 // tolerances are per axis. The program's sequence: LoopGet (closed shapes), BreakAtAngle,
 // LoopFinder (strokes chained end to end until they close; repeated with growing
 // tolerance), FileAllLargeLoops (groups and the sheet's frame), SortPlotLoop (strips), then
-// GetShapesInLoops over the groups.
+// PlotLoop::GetShapeInList for the groups.
 #pragma once
 
 #include "geometry/float_point.h"
@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+struct ChainEnd;
+struct ClusterStrokes;
 
 class CLoopFinder {
 public:
@@ -55,10 +58,16 @@ public:
     // The order SortPlotLoop gives groups of these bounds, as their indices (ties keep theirs).
     static std::vector<size_t> StripOrder(const std::vector<CArea>& boxes, int32_t band);
     // Joins every cluster of open strokes meeting end to end within tol into longer strokes;
-    // everything moves to out and shapes is emptied. Each open stroke in list order is
-    // extended forward from its end, then backward from its start, each time with the first
-    // remaining stroke (in list order) that has an end within tol, until it closes.
+    // everything moves to out and shapes is emptied. Each open stroke in list order not yet
+    // joined to another is chained forward from its end, then backward from its start
+    // (CloseCrvFind), and joined into one stroke that keeps its direction.
     void CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, float tol);
+    // Chains strokes forward from a chain's free end: again and again the first remaining
+    // stroke (in list order) with an end within strokes.tol of the free end joins, turned to go
+    // on from there, until the free end comes back within tol of the chain's start, no stroke
+    // touches it, or the joined stroke would hold more points than one shape may. The strokes
+    // that join are taken and their pieces appended to strokes.pieces; returns their number.
+    int CloseCrvFind(ClusterStrokes& strokes, ChainEnd& chain);
 
     // Orientation of a loop after removing repeated points: 1 when it runs so that it must be
     // reversed, 0 when not or with at most 3 points, -1 without points.

@@ -1,11 +1,11 @@
 // PlotLoop: collecting the shapes inside a piece, and cutting a piece at a vertical line.
 //
-// GetShapesInLoops goes through the loops in waves of consecutive loops. For every loop of a
-// wave the worker threads test the shapes that meet its box and that no loop before the wave
-// took; the loops of the wave then take, in turn and in list order, those that passed and
-// that no loop before them in the wave took. A shape's test against a loop does not depend on
-// what the other loops took, so each loop takes exactly what it takes with the loops worked
-// on one after the other, on any number of threads.
+// GetShapeInList goes through the loops in waves of consecutive loops (one loop alone makes a
+// wave of one). For every loop of a wave the worker threads test the shapes that meet its box
+// and that no loop before the wave took; the loops of the wave then take, in turn and in list
+// order, those that passed and that no loop before them in the wave took. A shape's test
+// against a loop does not depend on what the other loops took, so each loop takes exactly
+// what it takes with the loops worked on one after the other, on any number of threads.
 #include "preprocess/plot_loop.h"
 
 #include "plotmodel/loop_scan_index.h"
@@ -26,43 +26,60 @@ constexpr size_t kLoopsPerWave = 32;
 // on several threads.
 constexpr uint32_t kShapesPerRun = 1024;
 
-// The LoopTestX and LoopTestCrossings of every shape of an index, by place, found once for
-// all the loops that test the shape.
+// The LoopTestX and LoopTestCrossings of the shapes of an index, by place, found once for all
+// the loops that test a shape, and only for the shapes some loop tests.
 class LoopTestTable {
 public:
-    LoopTestTable(const ShapeBoxIndex& index, int threads)
+    explicit LoopTestTable(const ShapeBoxIndex& index)
+        : index_(index), x_(index.Size()), first_(index.Size()), count_(index.Size()), known_(index.Size(), 0)
     {
-        const uint32_t count = index.Size();
-        const uint32_t runs = (count + kShapesPerRun - 1) / kShapesPerRun;
+    }
+
+    // Works out the entries of the places of every list of tests not known yet, on threads.
+    template <class Tests>
+    void Add(const Tests& tests, int threads)
+    {
+        std::vector<uint32_t> fresh;
+        for (const auto& t : tests)
+            for (uint32_t place : t.places)
+                if (!known_[place]) {
+                    known_[place] = 1;
+                    fresh.push_back(place);
+                }
+        const size_t runs = (fresh.size() + kShapesPerRun - 1) / kShapesPerRun;
         std::vector<std::vector<float>> ys(runs);
-        first_.assign(static_cast<size_t>(count) + 1, 0);
-        x_.resize(count);
         RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
             CArray<float> crossings;
             std::vector<float>& out = ys[static_cast<size_t>(run)];
-            const uint32_t from = static_cast<uint32_t>(run) * kShapesPerRun;
-            for (uint32_t p = from; p < std::min(count, from + kShapesPerRun); ++p) {
-                x_[p] = index.Shape(p).LoopTestX();
-                index.Shape(p).LoopTestCrossings(crossings);
+            const size_t from = static_cast<size_t>(run) * kShapesPerRun;
+            for (size_t k = from; k < std::min(fresh.size(), from + kShapesPerRun); ++k) {
+                const uint32_t p = fresh[k];
+                x_[p] = index_.Shape(p).LoopTestX();
+                index_.Shape(p).LoopTestCrossings(crossings);
+                first_[p] = static_cast<uint32_t>(out.size());
+                count_[p] = static_cast<uint32_t>(crossings.GetSize());
                 out.insert(out.end(), crossings.begin(), crossings.end());
-                first_[p + 1] = static_cast<uint32_t>(crossings.GetSize());
             }
         }, {});
-        for (uint32_t p = 0; p < count; ++p) first_[p + 1] += first_[p];
-        ys_.reserve(first_.back());
-        for (const std::vector<float>& part : ys) ys_.insert(ys_.end(), part.begin(), part.end());
+        // Each run's entries start where the runs before it end in ys_.
+        for (size_t run = 0; run < runs; ++run) {
+            const uint32_t base = static_cast<uint32_t>(ys_.size());
+            const size_t from = run * kShapesPerRun;
+            for (size_t k = from; k < std::min(fresh.size(), from + kShapesPerRun); ++k) first_[fresh[k]] += base;
+            ys_.insert(ys_.end(), ys[run].begin(), ys[run].end());
+        }
     }
 
     float X(uint32_t place) const { return x_[place]; }
-    std::span<const float> Crossings(uint32_t place) const
-    {
-        return {ys_.data() + first_[place], first_[place + 1] - first_[place]};
-    }
+    std::span<const float> Crossings(uint32_t place) const { return {ys_.data() + first_[place], count_[place]}; }
 
 private:
+    const ShapeBoxIndex& index_;
     std::vector<float> x_;
-    // The crossings of place p are ys_[first_[p]] .. ys_[first_[p + 1]].
+    // The crossings of place p are ys_[first_[p]] .. ys_[first_[p] + count_[p]].
     std::vector<uint32_t> first_;
+    std::vector<uint32_t> count_;
+    std::vector<char> known_;
     std::vector<float> ys_;
 };
 
@@ -104,22 +121,14 @@ struct LoopTests {
     }
 };
 
-}  // namespace
-
-void PlotLoop::Split(int32_t x, PlotLoop& left, PlotLoop& right) const
-{
-    for (PlotShape* s = shapes_.HeadShape(); s; s = shapes_.ShapeAfter(s)) s->CutByVLine(x, &left.shapes_, &right.shapes_);
-    left.CalArea(1);
-    right.CalArea(1);
-}
-
-bool GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads, const std::function<bool(int percent)>& proceed)
+// GetShapeInList for the loops of order in turn, on threads worker threads; proceed as
+// PlotLoop::GetShapeInList says.
+bool TakeShapesInside(std::span<PlotLoop* const> order, PlotShapeList& shapes, int threads,
+                      const std::function<bool(int percent)>& proceed)
 {
     if (shapes.Count() == 0) return true;
     ShapeBoxIndex index(shapes);
-    const LoopTestTable table(index, threads);
-    std::vector<PlotLoop*> order;
-    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) order.push_back(static_cast<PlotLoop*>(o));
+    LoopTestTable table(index);
     struct Run {
         size_t loop, from, to;
     };
@@ -131,6 +140,7 @@ bool GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads, const 
         RunShapeRuns(static_cast<int>(count), threads, [&](int k, ShapeRunControl&) {
             tests[static_cast<size_t>(k)].Prepare(*order[wave + static_cast<size_t>(k)], index);
         }, {});
+        table.Add(tests, threads);
         runs.clear();
         for (size_t k = 0; k < count; ++k)
             for (size_t from = 0; from < tests[k].places.size(); from += kShapesPerRun)
@@ -145,4 +155,51 @@ bool GetShapesInLoops(OL_List& loops, PlotShapeList& shapes, int threads, const 
                     index.MoveOut(tests[k].places[i], order[wave + k]->Shapes());
     }
     return true;
+}
+
+}  // namespace
+
+void PlotLoop::GetShapeInList(PlotShapeList& shapes)
+{
+    PlotLoop* self = this;
+    TakeShapesInside({&self, 1}, shapes, 1, {});
+}
+
+bool PlotLoop::GetShapeInList(OL_List& loops, PlotShapeList& shapes, int threads,
+                              const std::function<bool(int percent)>& proceed)
+{
+    std::vector<PlotLoop*> order;
+    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) order.push_back(static_cast<PlotLoop*>(o));
+    return TakeShapesInside(order, shapes, threads, proceed);
+}
+
+void PlotLoop::GetShapeInListAndSort(PlotShapeList& shapes)
+{
+    PlotShape* outer = GetLargestLoop();
+    if (!outer) return;
+    // The group's bounds as they stand when the call begins.
+    const CArea bounds = shapes_.GetArea();
+    for (PlotShape* s = shapes.HeadShape(); s;) {
+        PlotShape* next = shapes.ShapeAfter(s);
+        const CArea& box = s->GetArea();
+        if (box.IsInBox(bounds)) {
+            PlotShape* behind = outer;
+            for (PlotShape* g = static_cast<PlotShape*>(shapes_.GetTail()); g && g != outer;
+                 g = static_cast<PlotShape*>(shapes_.GetPres(g)))
+                if (box.IsInBox(g->GetArea())) {
+                    behind = g;
+                    break;
+                }
+            s->GoOut();
+            shapes_.InsertBehind(s, behind);
+        }
+        s = next;
+    }
+}
+
+void PlotLoop::Split(int32_t x, PlotLoop& left, PlotLoop& right) const
+{
+    for (PlotShape* s = shapes_.HeadShape(); s; s = shapes_.ShapeAfter(s)) s->CutByVLine(x, &left.shapes_, &right.shapes_);
+    left.CalArea(1);
+    right.CalArea(1);
 }

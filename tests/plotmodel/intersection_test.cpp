@@ -3,11 +3,14 @@
 
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_list.h"
+#include "plotmodel/shape_box_index.h"
 #include "shape_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -146,6 +149,44 @@ TEST(InterAreaRatio, IsTheShareOfTheFirstBoxCoveredByTheSecond)
         {"a point", {5, 5, 5, 5}, {0, 0, 10, 10}, 0.0f},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(InterAreaRatio(c.a, c.b), c.expected) << c.name;
+}
+
+// Both forms, the list's and the index's over the same list, move the shapes the area covers
+// enough, in list order, each once; a ratio of 0 takes what touches the area and never a
+// shape lying apart.
+TEST(GetShapeInArea, MovesTheShapesTheAreaCoversEnoughInListOrder)
+{
+    using Move = std::function<void(PlotShapeList& from, PlotShapeList& to, float ratio)>;
+    const CArea area(0, 0, 100, 100);
+    const struct Form {
+        const char* name;
+        std::function<Move(PlotShapeList& from)> make;
+    } forms[] = {
+        {"list", [&](PlotShapeList&) -> Move {
+             return [&](PlotShapeList& from, PlotShapeList& to, float ratio) { GetShapeInArea(area, from, to, ratio); };
+         }},
+        {"index", [&](PlotShapeList& from) -> Move {
+             auto index = std::make_shared<ShapeBoxIndex>(from);
+             return [&, index](PlotShapeList&, PlotShapeList& to, float ratio) { GetShapeInArea(area, *index, to, ratio); };
+         }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        PlotShapeList from, to;
+        PlotShape* half = NewShape({{50, 50}, {150, 60}});
+        PlotShape* inside = NewShape({{10, 10}, {20, 20}});
+        PlotShape* touching = NewShape({{100, 10}, {150, 20}});
+        PlotShape* far = NewShape({{1000, 1000}, {2000, 2000}});
+        for (PlotShape* s : {half, inside, touching, far}) from.AddTail(s);
+        const Move move = form.make(from);
+        move(from, to, 0.5f);
+        EXPECT_EQ(Shapes(to), (std::vector<PlotShape*>{half, inside}));
+        move(from, to, 0.0f);
+        EXPECT_EQ(Shapes(to), (std::vector<PlotShape*>{half, inside, touching}));
+        EXPECT_EQ(Shapes(from), (std::vector<PlotShape*>{far}));
+        move(from, to, 0.0f);
+        EXPECT_EQ(to.Count(), 3);
+    }
 }
 
 TEST(CurveIntersect, PairsCrossingsOnBothShapesAndWithItself)

@@ -1,5 +1,5 @@
-// ShapeBoxIndex moves the shapes a scan of the list in order would move: only those whose box
-// meets the area, whatever the predicate says of the others, and each shape once.
+// GetShapeInArea through a ShapeBoxIndex moves the shapes a scan of the list in order would
+// move: only those whose box meets the area and that it covers enough, each shape once.
 #include "plotmodel/shape_box_index.h"
 
 #include "plotmodel/intersection.h"
@@ -14,28 +14,6 @@ namespace {
 
 using plot_fixtures::NewShape;
 using plot_fixtures::Shapes;
-
-TEST(ShapeBoxIndex, MovesOnlyTheShapesWhoseBoxMeetsTheAreaEnough)
-{
-    PlotShapeList from, to;
-    PlotShape* inside = NewShape({{10, 10}, {20, 20}});
-    PlotShape* touching = NewShape({{100, 10}, {150, 20}});
-    PlotShape* half = NewShape({{50, 50}, {150, 60}});
-    PlotShape* far = NewShape({{1000, 1000}, {2000, 2000}});
-    for (PlotShape* s : {inside, touching, half, far}) from.AddTail(s);
-    const CArea area(0, 0, 100, 100);
-    const auto coveredBy = [&area](float ratio) {
-        return [&area, ratio](const PlotShape& s) { return InterAreaRatio(s.GetArea(), area) >= ratio; };
-    };
-    ShapeBoxIndex index(from);
-    // Half the box covered: the touching shape stays.
-    index.MoveMeeting(area, to, coveredBy(0.5f));
-    EXPECT_EQ(Shapes(to), (std::vector<PlotShape*>{inside, half}));
-    // A ratio of 0 takes what touches the area, never the far shape; moved ones are not offered again.
-    index.MoveMeeting(area, to, coveredBy(0.0f));
-    EXPECT_EQ(Shapes(to), (std::vector<PlotShape*>{inside, half, touching}));
-    EXPECT_EQ(Shapes(from), (std::vector<PlotShape*>{far}));
-}
 
 TEST(ShapeBoxIndex, GivesTheScansShapesInListOrderOnSeededSheets)
 {
@@ -59,12 +37,11 @@ TEST(ShapeBoxIndex, GivesTheScansShapesInListOrderOnSeededSheets)
             const int x = place(rng), y = place(rng), w = 3 * size(rng), h = 3 * size(rng);
             const CArea area(x, y, x + w, y + h);
             const float ratio = static_cast<float>(query % 4) / 4.0f;
-            const auto take = [&](const PlotShape& s) { return InterAreaRatio(s.GetArea(), area) >= ratio; };
             PlotShapeList byIndex, byScan;
-            index.MoveMeeting(area, byIndex, take);
+            GetShapeInArea(area, index, byIndex, ratio);
             for (PlotShape* s = scanned.HeadShape(); s;) {
                 PlotShape* next = scanned.ShapeAfter(s);
-                if (s->GetArea().IsIntersectWith(area) && take(*s)) {
+                if (s->GetArea().IsIntersectWith(area) && InterAreaRatio(s->GetArea(), area) >= ratio) {
                     s->GoOut();
                     byScan.AddTail(s);
                 }

@@ -378,6 +378,14 @@ std::vector<float> WideRounds()
     return tolerances;
 }
 
+// The pagination's rounds: its two passes, then the wide ones.
+std::vector<float> PaginationRounds()
+{
+    std::vector<float> tolerances{1.1f, 1.1f};
+    for (float tol : WideRounds()) tolerances.push_back(tol);
+    return tolerances;
+}
+
 TEST(LoopFinderRounds, SharedRoundsGiveWhatOneCallPerRoundGave)
 {
     const std::vector<float> narrowing = {6.0f, 1.1f, 2.1f, 2.1f};
@@ -397,6 +405,9 @@ TEST(LoopFinderRounds, SharedRoundsGiveWhatOneCallPerRoundGave)
         ExpectRoundsMatch(mixed, narrowing, ("mixed sheet, narrowing" + at).c_str());
         ExpectRoundsMatch(mixed, {1.1f}, ("mixed sheet, one round" + at).c_str());
         ExpectRoundsMatch(LongOutline(seed), {1.1f, 2.1f}, ("long outline" + at).c_str());
+        // Tangled walks as close together as on the largest dense sheets: most ends crowded
+        // from the middle rounds on, clusters that join and lose strokes round after round.
+        ExpectRoundsMatch(DenseSheet(seed, 120, 60.0, 40.0), PaginationRounds(), ("dense sheet" + at).c_str());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "plotmodel/shape_fixtures.h"
 #include "loop_stroke_fixtures.h"
 #include "random_polylines.h"
+#include "preprocess/cluster_strokes.h"
 #include "preprocess/plot_loop.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,50 @@ TEST(CurveClusterFind, ChainsKeepTheirOwnPointsAtJointsAndStopWhenClosed)
     }
 }
 
+// A chain grows forward by the first untaken stroke in list order touching its free end, each
+// turned to go on from there, and stops once its free end is back at its start or nothing
+// touches.
+TEST(CloseCrvFind, ChainsTheFirstTouchingStrokeInListOrderUntilTheChainCloses)
+{
+    CLoopFinder f;
+    PlotShapeList owner;
+    const std::vector<Polyline> strokes = {
+        {{0, 0}, {100, 0}},        // 0: the chain's first stroke
+        {{200, 2}, {100, 2}},      // 1: touches its end, turned round
+        {{100, -1}, {100, -300}},  // 2: touches it too, but later in the list
+        {{200, 0}, {200, 200}},    // 3
+        {{200, 200}, {0, 200}},    // 4
+        {{0, 200}, {0, 5}},        // 5: back at the start: the chain closes
+        {{0, 5}, {-100, 5}},       // 6: touches the closing end
+    };
+    std::vector<PlotShape*> open;
+    for (const Polyline& p : strokes) {
+        open.push_back(NewShape(p));
+        owner.AddTail(open.back());
+    }
+    ClusterStrokes cluster(open, kTol, 2);
+    cluster.taken[0] = 1;
+    ChainEnd chain{cluster.ends.End(0), 1, 2};
+    EXPECT_EQ(f.CloseCrvFind(cluster, chain), 4);
+    ASSERT_EQ(cluster.pieces.size(), 4u);
+    const std::vector<std::pair<uint32_t, bool>> want = {{1, true}, {3, false}, {4, false}, {5, false}};
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(cluster.pieces[k].stroke, want[k].first) << k;
+        EXPECT_EQ(cluster.pieces[k].reversed, want[k].second) << k;
+    }
+    EXPECT_EQ(chain.free, 11u) << "the last point of stroke 5";
+    EXPECT_EQ(chain.points, 6);
+    EXPECT_EQ(cluster.taken, (std::vector<uint8_t>{1, 1, 0, 1, 1, 1, 0}));
+    EXPECT_EQ(f.CloseCrvFind(cluster, chain), 0) << "a closed chain grows no further";
+
+    // From the far end of stroke 6 nothing touches.
+    cluster.taken[6] = 1;
+    ChainEnd lone{cluster.ends.End(12), 13, 2};
+    EXPECT_EQ(f.CloseCrvFind(cluster, lone), 0);
+    EXPECT_EQ(lone.free, 13u);
+    EXPECT_EQ(cluster.pieces.size(), 4u);
+}
+
 struct GroupFixture {
     CLoopFinder f;
     PlotShapeList loops;
@@ -339,7 +384,7 @@ TEST(PlotLoop, CollectsTheShapesInsideAndSplitsAtALine)
     PlotShape* across = NewShape({{500, 500}, {1500, 500}});
     PlotShape* alsoInside = NewShape({{200, 800}, {800, 200}});
     for (PlotShape* s : {outside, inside, across, alsoInside}) shapes.AddTail(s);
-    GetShapesInLoops(loops, shapes);
+    PlotLoop::GetShapeInList(loops, shapes);
     EXPECT_EQ(Shapes(group->Shapes()), (std::vector<PlotShape*>{outer, inside, alsoInside}));
     EXPECT_EQ(Shapes(twin->Shapes()), (std::vector<PlotShape*>{twinOuter}));
     EXPECT_EQ(Shapes(shapes), (std::vector<PlotShape*>{outside, across}));
@@ -351,6 +396,33 @@ TEST(PlotLoop, CollectsTheShapesInsideAndSplitsAtALine)
     EXPECT_EQ(left.GetArea()->xmin, 0);
     EXPECT_EQ(right.GetArea()->xmax, 1000);
     EXPECT_EQ(group->Shapes().Count(), 3) << "the group keeps its shapes";
+}
+
+// Shapes within the group's bounds go behind the last group shape whose bounds hold theirs,
+// those placed before them included, or behind the outer loop; the rest stay.
+TEST(PlotLoop, SortsInTheShapesWithinItsBoundsBehindTheShapeThatHoldsThem)
+{
+    PlotLoop group;
+    PlotShape* outer = NewShape(Square(0, 0, 1000));
+    PlotShape* innerA = NewShape(Square(100, 100, 400));
+    PlotShape* innerB = NewShape(Square(600, 100, 300));
+    for (PlotShape* s : {outer, innerA, innerB}) group.Shapes().AddTail(s);
+    group.CalArea(0);
+    PlotShapeList shapes;
+    PlotShape* inA = NewShape({{200, 200}, {300, 300}});
+    PlotShape* inB = NewShape({{650, 150}, {700, 200}});
+    PlotShape* inOuterOnly = NewShape({{50, 700}, {90, 900}});
+    PlotShape* across = NewShape({{900, 900}, {1100, 1100}});
+    PlotShape* inInA = NewShape({{210, 210}, {220, 220}});
+    for (PlotShape* s : {inA, inB, inOuterOnly, across, inInA}) shapes.AddTail(s);
+
+    PlotLoop empty;
+    empty.GetShapeInListAndSort(shapes);
+    EXPECT_EQ(shapes.Count(), 5) << "an empty group takes nothing";
+
+    group.GetShapeInListAndSort(shapes);
+    EXPECT_EQ(Shapes(group.Shapes()), (std::vector<PlotShape*>{outer, inOuterOnly, innerA, inA, inInA, innerB, inB}));
+    EXPECT_EQ(Shapes(shapes), (std::vector<PlotShape*>{across}));
 }
 
 // Overlapping wavy loops over seeded shapes of every kind: a few loops large enough to hold
@@ -391,8 +463,8 @@ std::vector<std::vector<unsigned>> Tags(const OL_List& loops, const PlotShapeLis
     return out;
 }
 
-// On any number of threads each loop takes what a scan of what the loops before it left, in
-// list order and with PlotShape::IsInLoop, takes.
+// On any number of threads, and called loop by loop, each loop takes what a scan of what the
+// loops before it left, in list order and with PlotShape::IsInLoop, takes.
 TEST(PlotLoop, CollectsWhatAScanWithTheInsideTestCollects)
 {
     for (unsigned seed : {3u, 4u}) {
@@ -420,9 +492,14 @@ TEST(PlotLoop, CollectsWhatAScanWithTheInsideTestCollects)
             OL_List loops;
             PlotShapeList shapes;
             MakeLoopSheet(seed, loops, shapes);
-            GetShapesInLoops(loops, shapes, threads);
+            PlotLoop::GetShapeInList(loops, shapes, threads);
             EXPECT_EQ(Tags(loops, shapes), want) << "seed " << seed << ", " << threads << " threads";
         }
+        OL_List loops;
+        PlotShapeList shapes;
+        MakeLoopSheet(seed, loops, shapes);
+        for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) static_cast<PlotLoop*>(o)->GetShapeInList(shapes);
+        EXPECT_EQ(Tags(loops, shapes), want) << "seed " << seed << ", loop by loop";
     }
 }
 

@@ -1,6 +1,6 @@
 // StrokeEndNeighbours: the lists made and renumbered on several worker threads are those of one
 // thread, end for end and in the same order, and they hold exactly the ends within each
-// round's tolerance, crowded ends (answered from the grid) included.
+// round's tolerance, crowded ends (answered from the cells) included.
 #include "preprocess/stroke_end_neighbours.h"
 
 #include <gtest/gtest.h>
@@ -62,33 +62,37 @@ Sheet MakeSheet(uint32_t seed)
 }
 
 // Every end's neighbours in every round, in the order ForEachWithin gives them, are the same.
-void ExpectSameListing(const StrokeEndNeighbours& one, const StrokeEndNeighbours& several, size_t ends, int threads)
+void ExpectSameListing(StrokeEndNeighbours& one, StrokeEndNeighbours& several, size_t ends, int threads)
 {
     std::vector<uint32_t> a, b;
-    for (uint32_t e = 0; e < ends; ++e)
-        for (size_t round = 0; round < kTolerances.size(); ++round) {
+    for (size_t round = 0; round < kTolerances.size(); ++round) {
+        one.PrepareRound(round);
+        several.PrepareRound(round);
+        for (uint32_t e = 0; e < ends; ++e) {
             a.clear();
             b.clear();
             one.ForEachWithin(e, round, [&](uint32_t other) { a.push_back(other); });
             several.ForEachWithin(e, round, [&](uint32_t other) { b.push_back(other); });
             ASSERT_EQ(a, b) << "end " << e << ", round " << round << ", " << threads << " threads";
         }
+    }
 }
 
-// The ends ForEachWithin gives for end e in every round are the ends within the round's
-// tolerance, found by comparing e with every end.
-void ExpectWithinExactly(const StrokeEndNeighbours& neighbours, const std::vector<StrokeEnd>& ends, uint32_t e)
+// The ends ForEachWithin gives for the sampled ends in every round are the ends within the
+// round's tolerance, found by comparing each with every end.
+void ExpectWithinExactly(StrokeEndNeighbours& neighbours, const std::vector<StrokeEnd>& ends,
+                         const std::vector<uint32_t>& sample)
 {
-    std::vector<uint32_t> near;
-    for (uint32_t o = 0; o < ends.size(); ++o)
-        if (StrokeEndNeighbours::Within(ends[o], ends[e], kTolerances.back())) near.push_back(o);
     for (size_t round = 0; round < kTolerances.size(); ++round) {
-        std::vector<uint32_t> expected, got;
-        for (uint32_t o : near)
-            if (StrokeEndNeighbours::Within(ends[o], ends[e], kTolerances[round])) expected.push_back(o);
-        neighbours.ForEachWithin(e, round, [&](uint32_t other) { got.push_back(other); });
-        std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, expected) << "end " << e << ", round " << round;
+        neighbours.PrepareRound(round);
+        for (uint32_t e : sample) {
+            std::vector<uint32_t> expected, got;
+            for (uint32_t o = 0; o < ends.size(); ++o)
+                if (StrokeEndNeighbours::Within(ends[o], ends[e], kTolerances[round])) expected.push_back(o);
+            neighbours.ForEachWithin(e, round, [&](uint32_t other) { got.push_back(other); });
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << "end " << e << ", round " << round;
+        }
     }
 }
 
@@ -116,16 +120,17 @@ TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
         for (uint32_t e : sample)
             if (keptAs[e] >= 0) keptSample.push_back(static_cast<uint32_t>(keptAs[e]));
 
-        StrokeEndNeighbours one(sheet.ends, kTolerances, 1);
-        for (uint32_t e : sample) ExpectWithinExactly(one, sheet.ends, e);
         for (int threads : {3, 8}) {
+            // Both made alike and asked the same rounds in the same order.
+            StrokeEndNeighbours one(sheet.ends, kTolerances, 1);
             StrokeEndNeighbours several(sheet.ends, kTolerances, threads);
             ExpectSameListing(one, several, sheet.ends.size(), threads);
+            ExpectWithinExactly(one, sheet.ends, sample);
             StrokeEndNeighbours renumberedOne(sheet.ends, kTolerances, 1);
             renumberedOne.KeepStrokes(kept);
             several.KeepStrokes(kept);
             ExpectSameListing(renumberedOne, several, keptEnds.size(), threads);
-            for (uint32_t e : keptSample) ExpectWithinExactly(several, keptEnds, e);
+            ExpectWithinExactly(several, keptEnds, keptSample);
         }
     }
 }

@@ -65,14 +65,14 @@ std::vector<SheetStroke> WalkSheet(const WalkSheetOptions& o)
     return out;
 }
 
-std::vector<SheetStroke> DenseSheet(uint32_t seed, int strokes)
+std::vector<SheetStroke> DenseSheet(uint32_t seed, int strokes, double widthMm, double heightMm)
 {
     WalkSheetOptions o;
     o.seed = seed;
     o.strokes = strokes;
     o.pointsPerStroke = 200;
-    o.widthMm = 1000.0;
-    o.heightMm = 578.0;
+    o.widthMm = widthMm;
+    o.heightMm = heightMm;
     o.stepMm = 0.5;
     o.turnSdDeg = 30.0;
     o.closedEvery = 0;

@@ -37,9 +37,9 @@ std::vector<SheetStroke> WalkSheet(const WalkSheetOptions& options);
 
 // A dense sheet: walks of 200 points tangled in squares of 6 mm (steps of 0.5 mm turning by
 // 30 degrees (standard deviation), so most corners are sharper than 20 degrees and each walk
-// crosses itself and its neighbours), none closed, pens 1-4, over 1000 x 578 mm. 2,300 walks
-// make about 5 MB of HPGL, 23,000 about 52 MB.
-std::vector<SheetStroke> DenseSheet(uint32_t seed, int strokes);
+// crosses itself and its neighbours), none closed, pens 1-4, over 1000 x 578 mm (or the size
+// given). 2,300 walks make about 5 MB of HPGL, 23,000 about 52 MB.
+std::vector<SheetStroke> DenseSheet(uint32_t seed, int strokes, double widthMm = 1000.0, double heightMm = 578.0);
 
 // Strokes of 2 to 4 points and 2 to 10 mm, at random over the sheet, pens 1..pens.
 std::vector<SheetStroke> ShortStrokeSheet(uint32_t seed, int strokes, double widthMm, double heightMm, int pens);

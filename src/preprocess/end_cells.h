@@ -1,0 +1,134 @@
+// EndCells: stroke ends filed in square cells, so the ends within a tolerance of an end are
+// read from the 3 × 3 cells around its cell, as three runs of consecutive entries.
+//
+// The cells are as wide as the widest tolerance they answer for, so every end within it of an
+// end lies in those nine cells. Only ends with finite points are filed (an end that is no
+// finite point is within nothing). Entries are sorted by cell, row by row, then by end; each
+// cell knows where the cells of the rows above and below begin around its column, so a look-up
+// searches nothing.
+//
+// LiveCells: a copy of the entries that one user (one thread) takes ends out of and puts them
+// back into, so a walk over the ends near an end reads only those still in: the flood of one
+// large cluster takes out what it takes, its search what is no longer free.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct StrokeEnd {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+struct CellEntry {
+    StrokeEnd at;
+    uint32_t end;
+};
+
+class EndCells {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    // Files the finite ones of points (end e at points[e]) in cells side wide, sorted on
+    // threads worker threads.
+    void Build(const std::vector<StrokeEnd>& points, float side, int threads);
+    void Clear();
+    bool Empty() const { return cellBegin_.empty(); }
+    float Side() const { return side_; }
+    size_t CellCount() const { return cellBegin_.empty() ? 0 : cellBegin_.size() - 1; }
+    size_t EntryCount() const { return entries_.size(); }
+    size_t EndCount() const { return cellOf_.size(); }
+    // The cell end e is filed in, kNone when it is not filed.
+    uint32_t CellOf(uint32_t e) const { return e < cellOf_.size() ? cellOf_[e] : kNone; }
+    uint32_t CellBegin(uint32_t cell) const { return cellBegin_[cell]; }
+    uint32_t CellEnd(uint32_t cell) const { return cellBegin_[cell + 1]; }
+    const CellEntry& Entry(uint32_t i) const { return entries_[i]; }
+
+    // The cells around a cell: up to three runs [first, last) of consecutive cells, the rows
+    // below, of, and above the cell.
+    struct Around {
+        uint32_t first[3], last[3];
+    };
+    Around CellsAround(uint32_t cell) const
+    {
+        Around a;
+        const int64_t row = Row(cell), column = Column(cell);
+        uint32_t from = cell, to = cell + 1;
+        if (from > 0 && Row(from - 1) == row && Column(from - 1) == column - 1) --from;
+        if (to < CellCount() && Row(to) == row && Column(to) == column + 1) ++to;
+        a.first[1] = from;
+        a.last[1] = to;
+        for (int side : {0, 2}) {
+            const int64_t near = row + side - 1;
+            uint32_t k = side == 0 ? below_[cell] : above_[cell];
+            a.first[side] = k;
+            while (k < CellCount() && Row(k) == near && Column(k) <= column + 1) ++k;
+            a.last[side] = k;
+        }
+        return a;
+    }
+    // Calls f(entry) for every entry in the 3 × 3 cells around end e's cell (none when e is
+    // not filed).
+    template <class F>
+    void ForEachNear(uint32_t e, F f) const
+    {
+        const uint32_t cell = CellOf(e);
+        if (cell == kNone) return;
+        const Around a = CellsAround(cell);
+        for (int side = 0; side < 3; ++side)
+            for (uint32_t i = cellBegin_[a.first[side]], end = cellBegin_[a.last[side]]; i < end; ++i) f(entries_[i]);
+    }
+
+private:
+    int64_t Row(uint32_t cell) const { return static_cast<int64_t>(key_[cell] >> 32) - kKeyBias; }
+    int64_t Column(uint32_t cell) const { return static_cast<int64_t>(key_[cell] & 0xFFFFFFFFu) - kKeyBias; }
+    static constexpr int64_t kKeyBias = int64_t{1} << 31;
+
+    float side_ = 0.0f;
+    std::vector<CellEntry> entries_;
+    std::vector<uint64_t> key_;         // by cell: row (high word) and column, each biased
+    std::vector<uint32_t> cellBegin_;   // by cell: its first entry; then the entry count
+    // By cell: the first cell of the row below / above whose column is not left of this cell's
+    // column − 1 (any cell of another row when there is none).
+    std::vector<uint32_t> below_, above_;
+    std::vector<uint32_t> cellOf_;      // by end
+};
+
+class LiveCells {
+public:
+    // Copies the cells' entries, the ends that gone(end) names dropped, the others in; the
+    // copy is of the cells' version given. The cells must stay as they are while it is used.
+    void Attach(const EndCells& cells, uint64_t version, const std::function<bool(uint32_t end)>& gone, int threads);
+    bool AttachedTo(const EndCells& cells, uint64_t version) const { return cells_ == &cells && version_ == version; }
+    // Puts every end taken out back in; dropped ends stay out.
+    void Reset(int threads);
+    // Takes end e out / puts it back; either does nothing when e is already so or not filed.
+    void TakeOut(uint32_t e);
+    void PutBack(uint32_t e);
+    // Takes end e out for good (its stroke is gone).
+    void Drop(uint32_t e);
+    // Calls f(entry) for every entry still in within the 3 × 3 cells around end e's cell.
+    // f must not take anything out or put anything back.
+    template <class F>
+    void ForEachInNear(uint32_t e, F f) const
+    {
+        const uint32_t cell = cells_->CellOf(e);
+        if (cell == EndCells::kNone) return;
+        const EndCells::Around a = cells_->CellsAround(cell);
+        for (int side = 0; side < 3; ++side)
+            for (uint32_t c = a.first[side]; c < a.last[side]; ++c)
+                for (uint32_t i = cells_->CellBegin(c), end = in_[c]; i < end; ++i) f(entries_[i]);
+    }
+
+private:
+    void Swap(uint32_t a, uint32_t b);
+
+    const EndCells* cells_ = nullptr;
+    uint64_t version_ = 0;
+    std::vector<CellEntry> entries_;  // by cell: the ends in, then those out, then those dropped
+    std::vector<uint32_t> in_;        // by cell: the end of its ends in
+    std::vector<uint32_t> kept_;      // by cell: the end of its ends not dropped
+    std::vector<uint32_t> place_;     // by end: where it is in entries_
+};
