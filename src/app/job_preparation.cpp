@@ -57,7 +57,7 @@ std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const Prep
 // kPaginationWeight parts of kPaginationWeight + kGeometryWeight.
 int PaginationShare(const JobPreparationInput& input)
 {
-    constexpr double kPaginationWeight = 55.0, kGeometryWeight = 45.0;
+    constexpr double kPaginationWeight = 70.0, kGeometryWeight = 30.0;
     double pageShare = 1.0;
     if (input.jobShapes != nullptr && input.jobShapes->Count() > 0) {
         const CArea& box = input.jobShapes->GetArea();

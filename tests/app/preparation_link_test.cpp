@@ -2,8 +2,9 @@
 // keeps firing and a new upload client gets its lists at once; the machine then receives the
 // very motion text that the same page prepared on the GUI thread gives. A dense sheet of 5 MB
 // stopped in the middle of each stage of its preparation: the stop is seen and the worker ends
-// with nothing handed over. The percent of a preparation never goes back and is 100 once its
-// page is ready for the hand-over; the preview a new page replaces is freed off the GUI thread.
+// with nothing handed over. The same sheet prepared whole: a timer on the GUI thread fires in
+// every stage, the percent never goes back and is 100 once the page is ready for the
+// hand-over, and the preview the new page replaces is freed off the GUI thread.
 #include "app/doc_corvane.h"
 #include "app/job_geometry.h"
 #include "app/job_preparation.h"
@@ -291,9 +292,17 @@ TEST_F(PreparationOverLink, AStopInTheMiddleOfEachStageIsSeenAndEndsTheWorkerWit
     }
 }
 
-TEST_F(PreparationOverLink, ThePercentNeverGoesBackIsAHundredAtTheHandOverAndTheOldPreviewIsFreedOffThisThread)
+TEST_F(PreparationOverLink, ADense5MegabyteJobLeavesTheTimerTickingItsPercentNeverGoesBackAndTheOldPreviewIsFreedOffThisThread)
 {
-    CPrintTask* job = LoadedJob("dense.plt", DenseSheet(5, 400));
+    CPrintTask* job = LoadedJob("dense.plt", DenseFiveMegabytes());
+    // A timer on this thread: it must fire while each stage of the preparation runs.
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    std::vector<int> ticksIn(static_cast<size_t>(PreparationStage::kFinished) + 1, 0);
+    int lastTicks = 0;
     // The preview the job has before this start, freed by the start's hand-over.
     struct WatchedPreview : PlotShapeCutList {
         explicit WatchedPreview(std::atomic<bool>& onGui) : onGui(onGui), gui(std::this_thread::get_id()) {}
@@ -318,11 +327,15 @@ TEST_F(PreparationOverLink, ThePercentNeverGoesBackIsAHundredAtTheHandOverAndThe
             } else {
                 seen.push_back(p->Percent());
                 stages.push_back(p->Stage());
+                ticksIn[static_cast<size_t>(p->Stage())] += ticks - lastTicks;
             }
         }
+        lastTicks = ticks;
         Deliver();
         return Preparation() == nullptr;
     }, kLifetimeMs));
+    EXPECT_GT(ticksIn[static_cast<size_t>(PreparationStage::kPaginating)], 0) << "the timer stood still";
+    EXPECT_GT(ticksIn[static_cast<size_t>(PreparationStage::kGeometry)], 0) << "the timer stood still";
     EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
     EXPECT_EQ(atFinish, 100);
     ASSERT_FALSE(seen.empty());
