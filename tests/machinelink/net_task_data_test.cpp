@@ -86,6 +86,8 @@ TEST(Net_TaskData, OwnsTheListsFromHandInToHandOut)
         dying.SetData(new CountedList(&deaths), 81, nullptr);
     }
     EXPECT_EQ(Freed(deaths), 7) << "a box deletes what it still holds when destroyed";
+    box.ClearData();
+    EXPECT_EQ(Freed(deaths), 9);
 }
 
 TEST(Net_TaskData, EdgeCasesOfTheHandOver)
