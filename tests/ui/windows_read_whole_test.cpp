@@ -351,6 +351,12 @@ void MainWindow(ProgramRun& run, Walks& walks)
     });
     list("paused.plt", [](CPrintTask& job) { job.runState = CPrintTask::kPaused; });
     list("resumable.plt", [](CPrintTask& job) { job.resumeMark = 12.5; });
+    // A job being prepared shows its stage and percent.
+    for (const uint32_t stage : {StringId::kStagePaginating, StringId::kStageReadingPage, StringId::kStageGeometry})
+        list("preparing" + std::to_string(stage) + ".plt", [stage](CPrintTask& job) {
+            job.preparingStage = stage;
+            job.preparingPercent = 100;
+        });
     for (int reason = static_cast<int>(DispatchRefusal::kNotLoaded);
          reason <= static_cast<int>(DispatchRefusal::kMachineValuesUnusable); ++reason)
         list("refused" + std::to_string(reason) + ".plt",
