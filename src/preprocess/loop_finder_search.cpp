@@ -56,6 +56,7 @@
 
 namespace {
 
+
 using stroke_ends::Vertex;
 
 // A relative direction this close above the negative x axis counts as on it (y < 0.008·|x|).
@@ -77,6 +78,8 @@ constexpr size_t kRoundsPerRenumbering = 4;
 constexpr uint32_t kStepsPerProceed = 1u << 14;
 // The fewest strokes a run of work on a worker thread takes.
 constexpr size_t kMinStrokesPerRun = size_t{1} << 13;
+// The most bands that are counted into place; more are sorted.
+constexpr uint64_t kMaxCountedBands = 4096;
 // The fewest loops a run of joins on a worker thread takes.
 constexpr size_t kMinLoopsPerJoinRun = 16;
 // The fewest strokes of one loop a run of its join on a worker thread takes.
@@ -194,8 +197,9 @@ public:
     bool Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed);
     bool AnyLeft() const { return !order_.empty(); }
     // Numbers the strokes left anew in their order and forgets the joined ones, so the next
-    // rounds, which meet the strokes in about that order, read their arrays in order.
-    void Renumber();
+    // rounds (from nextRound on), which meet the strokes in about that order, read their
+    // arrays in order.
+    void Renumber(size_t nextRound);
     // The strokes left, in their order; the rounds keep none.
     std::vector<PlotShape*> TakeLeft();
 
@@ -291,6 +295,7 @@ private:
     // The round's scratch by stroke id: the key (MakeKeys); by group name: the union-find's
     // links and sizes (JoinGroups), then each changed group's index.
     std::vector<uint64_t> key_;
+    std::vector<uint32_t> inBands_;  // the strokes left in band order (MakeKeys)
     std::vector<uint32_t> up_, size_;
     LiveCells live_;
 
@@ -522,13 +527,18 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
         const ClusterPlace& at = in[other / 2];
         if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
     };
-    if (live_ && !rounds_.ends_.Listed(end, rounds_.round_)) {
+    if (live_) {
         // What is left in the live copy near the end is free: the cluster's strokes not free
-        // are out, and another cluster's end is never within tol.
-        const StrokeEnd at = End(end);
+        // are out, and another group's end is never within tol. Few are left near an end of a
+        // large cluster, fewer than its list would name.
+        const StrokeEnd at = live_->Point(end);
         const float tol = rounds_.tol_;
         live_->ForEachInNear(end, [&](const CellEntry& o) {
-            if (StrokeEndNeighbours::Within(o.at, at, tol)) note(o.end);
+            if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
+            // The search may go on from the far end of the stroke: its note is asked for now.
+            live_->Prefetch(o.end ^ 1u);
+            __builtin_prefetch(&rounds_.nextTo_[o.end]);
+            note(o.end);
         });
     } else {
         rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
@@ -829,7 +839,13 @@ void LoopRounds::MakeKeys()
     bandsMoved_ = !anyUnits_ || listXmin != listXmin_ || bandCount != bandCount_;
     listXmin_ = listXmin;
     bandCount_ = bandCount;
-    ForEachIndexRun(n, kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+    // The keys, and the strokes in band order: counted into place (each run's count of each
+    // band, then where each run's strokes of a band begin), or sorted when the bands are too
+    // many to count.
+    const size_t bands = static_cast<size_t>(bandCount);
+    const bool counted = bands <= kMaxCountedBands;
+    std::vector<size_t> at(counted ? runs * bands : 0, 0);
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const uint32_t id = order_[i];
             const int32_t xmin = spans_[id].xmin;
@@ -837,6 +853,26 @@ void LoopRounds::MakeKeys()
             if (band > 0 && xmin % bandWidth == 0) --band;
             band = std::min(band, bandCount - 1);
             key_[id] = static_cast<uint64_t>(band) << 32 | static_cast<uint64_t>(i);
+            if (counted) ++at[r * bands + static_cast<size_t>(band)];
+        }
+    });
+    inBands_.resize(n);
+    if (!counted) {
+        inBands_ = order_;
+        std::sort(inBands_.begin(), inBands_.end(), [this](uint32_t a, uint32_t b) { return key_[a] < key_[b]; });
+        return;
+    }
+    size_t total = 0;
+    for (size_t b = 0; b < bands; ++b)
+        for (size_t r = 0; r < runs; ++r) {
+            const size_t c = at[r * bands + b];
+            at[r * bands + b] = total;
+            total += c;
+        }
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t id = order_[i];
+            inBands_[at[r * bands + (key_[id] >> 32)]++] = id;
         }
     });
 }
@@ -871,17 +907,9 @@ std::vector<uint8_t> LoopRounds::ChangedGroups()
             const uint32_t id = order_[i];
             std::atomic<uint8_t>& flag = found[group_[id]];
             if (flag.load(std::memory_order_relaxed)) continue;
-            bool meets = false;
-            for (uint32_t e : {2 * id, 2 * id + 1}) {
-                if (!ends_.Listed(e, round)) {
-                    meets = true;
-                    break;
-                }
-                ends_.ForEachListedWithin(e, round, [&](uint32_t other, size_t first) {
-                    if (first == round && stamp_[other / 2] != kJoined) meets = true;
-                });
-            }
-            if (meets) flag.store(1, std::memory_order_relaxed);
+            // A neighbour first within this round's tolerance changes the group, even one
+            // joined since (it would not: only the search could tell).
+            if (!ends_.StrokeListed(id, round) || ends_.StrokeMeetsAnew(id, round)) flag.store(1, std::memory_order_relaxed);
         }
     });
     ForEachIndexRun(n, kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
@@ -896,16 +924,43 @@ std::vector<uint32_t> LoopRounds::JoinGroups(const std::vector<uint8_t>& changed
     const size_t round = round_;
     const float tol = tol_;
     // Where an end of a changed group meets an end of another group, the pair of groups is
-    // noted, in runs of the list's places on the worker threads. Ends of two groups meet
-    // only within this round's tolerance, so a listed end's new neighbours are enough. A
-    // crowded end whose 3 × 3 cells hold only its own group meets no other.
-    const EndCells& cells = ends_.Cells();
-    const bool crowded = ends_.AnyCrowded(round);
-    constexpr uint32_t kMixed = 0xFFFFFFFEu;
-    std::vector<uint32_t> cellGroup;
-    if (crowded) {
-        cellGroup.assign(cells.CellCount(), kNone);
-        ForEachIndexRun(cells.CellCount(), kMinStrokesPerRun / 8, threads_, [&](size_t from, size_t to) {
+    // noted. Ends of two groups meet only within this round's tolerance, so a stroke whose
+    // ends are listed needs only their new neighbours, and none when the summary of its lists
+    // names none this round. The ends of the other strokes are looked up in the cells, cell
+    // by cell: a cell whose 3 × 3 cells hold one group only (joined strokes aside) is passed
+    // over.
+    using Pair = std::pair<uint32_t, uint32_t>;
+    const auto meetIn = [&](std::vector<Pair>& out, uint32_t mine) {
+        return [&out, mine, this](uint32_t other) {
+            const uint32_t s = other / 2;
+            if (stamp_[s] == kJoined) return;
+            const uint32_t theirs = group_[s];
+            if (theirs != mine && (out.empty() || out.back() != Pair{mine, theirs})) out.push_back({mine, theirs});
+        };
+    };
+    const size_t runs = IndexRunCount(order_.size(), kMinStrokesPerRun, threads_);
+    std::vector<std::vector<Pair>> pairs(2 * runs);
+    ForEachNumberedRun(order_.size(), runs, threads_, [&](size_t r, size_t from, size_t to) {
+        std::vector<Pair>& out = pairs[r];
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t id = order_[i];
+            const uint32_t mine = group_[id];
+            if (!changed[mine] || !ends_.StrokeListed(id, round) || !ends_.StrokeMeetsAnew(id, round)) continue;
+            const auto meet = meetIn(out, mine);
+            for (uint32_t e : {2 * id, 2 * id + 1})
+                ends_.ForEachListedWithin(e, round, [&](uint32_t other, size_t first) {
+                    if (first == round) meet(other);
+                });
+        }
+    });
+    if (ends_.AnyCrowded(round)) {
+        const EndCells& cells = ends_.Cells();
+        const size_t cellCount = cells.CellCount();
+        constexpr uint32_t kMixed = 0xFFFFFFFEu;
+        // By cell: the one group its strokes not joined are of, kNone for none, kMixed for
+        // several.
+        std::vector<uint32_t> cellGroup(cellCount, kNone);
+        ForEachIndexRun(cellCount, kMinStrokesPerRun / 8, threads_, [&](size_t from, size_t to) {
             for (size_t c = from; c < to; ++c) {
                 uint32_t shared = kNone;
                 for (uint32_t i = cells.CellBegin(static_cast<uint32_t>(c)); i < cells.CellEnd(static_cast<uint32_t>(c)); ++i) {
@@ -916,46 +971,32 @@ std::vector<uint32_t> LoopRounds::JoinGroups(const std::vector<uint8_t>& changed
                 cellGroup[c] = shared;
             }
         });
-    }
-    const auto alone = [&](uint32_t e, uint32_t group) {
-        const uint32_t cell = cells.CellOf(e);
-        if (cell == EndCells::kNone) return true;
-        const EndCells::Around a = cells.CellsAround(cell);
-        for (int side = 0; side < 3; ++side)
-            for (uint32_t c = a.first[side]; c < a.last[side]; ++c)
-                if (cellGroup[c] != group && cellGroup[c] != kNone) return false;
-        return true;
-    };
-    using Pair = std::pair<uint32_t, uint32_t>;
-    const size_t runs = IndexRunCount(order_.size(), kMinStrokesPerRun, threads_);
-    std::vector<std::vector<Pair>> pairs(runs);
-    ForEachNumberedRun(order_.size(), runs, threads_, [&](size_t r, size_t from, size_t to) {
-        std::vector<Pair>& out = pairs[r];
-        for (size_t i = from; i < to; ++i) {
-            const uint32_t id = order_[i];
-            const uint32_t mine = group_[id];
-            if (!changed[mine]) continue;
-            const auto meet = [&](uint32_t other) {
-                const uint32_t s = other / 2;
-                if (stamp_[s] == kJoined) return;
-                const uint32_t theirs = group_[s];
-                if (theirs != mine && (out.empty() || out.back() != Pair{mine, theirs})) out.push_back({mine, theirs});
-            };
-            for (uint32_t e : {2 * id, 2 * id + 1}) {
-                if (ends_.Listed(e, round)) {
-                    ends_.ForEachListedWithin(e, round, [&](uint32_t other, size_t first) {
-                        if (first == round) meet(other);
+        const size_t cellRuns = IndexRunCount(cellCount, kMinStrokesPerRun / 8, threads_);
+        pairs.resize(runs + cellRuns);
+        ForEachNumberedRun(cellCount, cellRuns, threads_, [&](size_t r, size_t from, size_t to) {
+            std::vector<Pair>& out = pairs[runs + r];
+            for (size_t c = from; c < to; ++c) {
+                const uint32_t cell = static_cast<uint32_t>(c);
+                if (cellGroup[c] == kNone) continue;
+                // One group around: no end here meets another.
+                bool alone = cellGroup[c] != kMixed;
+                const EndCells::Around& a = cells.CellsAround(cell);
+                for (int side = 0; side < 3 && alone; ++side)
+                    for (uint32_t k = a.first[side]; k < a.last[side] && alone; ++k)
+                        alone = cellGroup[k] == kNone || cellGroup[k] == cellGroup[c];
+                if (alone) continue;
+                for (uint32_t i = cells.CellBegin(cell); i < cells.CellEnd(cell); ++i) {
+                    const CellEntry& q = cells.Entry(i);
+                    const uint32_t id = q.end / 2;
+                    if (stamp_[id] == kJoined || !changed[group_[id]] || ends_.StrokeListed(id, round)) continue;
+                    const auto meet = meetIn(out, group_[id]);
+                    cells.ForEachNear(q.end, [&](const CellEntry& o) {
+                        if (StrokeEndNeighbours::Within(o.at, q.at, tol)) meet(o.end);
                     });
-                    continue;
                 }
-                if (alone(e, mine)) continue;
-                const StrokeEnd at = ends_.End(e);
-                cells.ForEachNear(e, [&](const CellEntry& o) {
-                    if (StrokeEndNeighbours::Within(o.at, at, tol)) meet(o.end);
-                });
             }
-        }
-    });
+        });
+    }
 
     // The groups joined, serially (union by size, paths halved); then each stroke's new group
     // is read on the worker threads (the trees are shallow).
@@ -1046,11 +1087,15 @@ uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, u
         const uint32_t q = freeEnds.back();
         freeEnds.pop_back();
         near.clear();
-        if (live && !ends_.Listed(q, round)) {
-            // What is left in the live copy is not taken (nor joined).
-            const StrokeEnd at = ends_.End(q);
+        if (live) {
+            // What is left in the live copy is not taken (nor joined): far fewer ends than
+            // the end's list would name, as the flood takes what it meets.
+            const StrokeEnd at = live->Point(q);
             live->ForEachInNear(q, [&](const CellEntry& o) {
-                if (StrokeEndNeighbours::Within(o.at, at, tol)) near.push_back(o.end);
+                if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
+                // The flood goes on from the far end of the stroke: its note is asked for now.
+                live->Prefetch(o.end ^ 1u);
+                near.push_back(o.end);
             });
         } else {
             ends_.ForEachWithin(q, round, [&](uint32_t other) {
@@ -1233,36 +1278,44 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     const size_t units = unitBegins_.size() - 1;
     const size_t count = groups.size();
 
-    // Each changed group's strokes in band order: counted and filed in list order (serially),
-    // then each group's sorted by band, stably, the groups on the worker threads.
+    // Each changed group's strokes in band order: the strokes in band order (MakeKeys) filed
+    // by group, stably, in runs on the worker threads (each run counts its strokes of each
+    // group, then files them where the runs before it leave off); serially when the groups
+    // are too many for a count of each in every run.
     std::vector<uint32_t>& index = up_;  // by group name: its index among the changed groups
     for (size_t k = 0; k < count; ++k) index[groups[k]] = static_cast<uint32_t>(k);
     std::vector<uint32_t> begin(count + 1, 0);
-    for (uint32_t id : order_)
-        if (changed[group_[id]]) ++begin[index[group_[id]] + 1];
-    for (size_t k = 0; k < count; ++k) begin[k + 1] += begin[k];
-    std::vector<uint32_t> inBands(begin[count]);
+    std::vector<uint32_t> inBands;
     {
-        std::vector<uint32_t> at(begin.begin(), begin.end() - 1);
-        for (uint32_t id : order_)
-            if (changed[group_[id]]) inBands[at[index[group_[id]]]++] = id;
+        const size_t n = inBands_.size();
+        size_t runs = IndexRunCount(n, kMinStrokesPerRun, threads_);
+        if (runs * count > n) runs = 1;
+        std::vector<uint32_t> at(runs * count, 0);  // by group, then run
+        const auto groupOf = [&](uint32_t id) { return changed[group_[id]] ? index[group_[id]] : kNone; };
+        ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (const uint32_t k = groupOf(inBands_[i]); k != kNone) ++at[k * runs + r];
+        });
+        uint32_t total = 0;
+        for (size_t k = 0; k < count; ++k) {
+            begin[k] = total;
+            for (size_t r = 0; r < runs; ++r) {
+                const uint32_t c = at[k * runs + r];
+                at[k * runs + r] = total;
+                total += c;
+            }
+        }
+        begin[count] = total;
+        inBands.resize(total);
+        ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (const uint32_t k = groupOf(inBands_[i]); k != kNone) inBands[at[k * runs + r]++] = inBands_[i];
+        });
     }
     if (!Proceed()) {
         KeepNotJoined();
         return false;
     }
-    ForEachIndexRun(count, 16, threads_, [&](size_t from, size_t to) {
-        std::vector<uint32_t> scratch;
-        for (size_t k = from; k < to; ++k) {
-            uint32_t* first = inBands.data() + begin[k];
-            uint32_t* last = inBands.data() + begin[k + 1];
-            // Keys ascend with the list's places, so a stable sort by band is the band order.
-            scratch.assign(first, last);
-            std::stable_sort(scratch.begin(), scratch.end(),
-                             [this](uint32_t a, uint32_t b) { return key_[a] >> 32 < key_[b] >> 32; });
-            std::copy(scratch.begin(), scratch.end(), first);
-        }
-    });
 
     // The groups flooded side by side, the largest first (over the live cells when ends are
     // crowded this round): each stroke not yet taken, in band order, begins a cluster.
@@ -1389,9 +1442,9 @@ void LoopRounds::KeepNotJoined()
     unitBegins_ = {0, static_cast<uint32_t>(order_.size())};
 }
 
-void LoopRounds::Renumber()
+void LoopRounds::Renumber(size_t nextRound)
 {
-    ends_.KeepStrokes(order_);
+    ends_.KeepStrokes(order_, nextRound);
     // Each array is gathered in the new order and replaces the old one before the next is
     // gathered, so only one array is ever held twice.
     const auto gather = [&](auto& array, size_t perStroke) {
@@ -1508,7 +1561,7 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
                 finished = false;
                 break;
             }
-            if (renumberAfter) rounds.Renumber();
+            if (renumberAfter) rounds.Renumber(round + 1);
         }
         strokes = rounds.TakeLeft();
     }
