@@ -160,67 +160,87 @@ void EndCells::Renumber(const std::vector<uint32_t>& newEnd, size_t newEnds, int
     cellOf_ = std::move(cellOf);
 }
 
-void LiveCells::Attach(const EndCells& cells, uint64_t version, const std::function<bool(uint32_t end)>& gone,
-                       int threads)
+void GroupCells::Build(const EndCells& cells, const std::function<uint32_t(uint32_t end)>& groupOf, int threads)
 {
     cells_ = &cells;
-    version_ = version;
-    const size_t count = cells.EntryCount(), cellCount = cells.CellCount();
-    entries_.resize(count);
-    in_.resize(cellCount);
-    kept_.resize(cellCount);
+    const size_t cellCount = cells.CellCount();
+    entries_.resize(cells.EntryCount());
     ends_.assign(cells.EndCount(), EndNote{EndCells::kNone, EndCells::kNone});
-    // Each cell's ends kept first, then those dropped.
-    ForEachIndexRun(cellCount, kMinEndsPerRun / 8, threads, [&](size_t from, size_t to) {
+    // Runs of the cells count the runs of their cells, then file the entries, each cell's
+    // sorted by group (then end), from where the runs before them end.
+    const size_t runs = IndexRunCount(cellCount, kMinEndsPerRun / 8, threads);
+    std::vector<uint32_t> runFirst(runs + 1, 0);
+    std::vector<uint64_t> keyed;  // group (high word) and place in the cell
+    const auto sortCell = [&](uint32_t cell, std::vector<uint64_t>& out) {
+        out.clear();
+        for (uint32_t i = cells.CellBegin(cell); i < cells.CellEnd(cell); ++i) {
+            const uint32_t group = groupOf(cells.Entry(i).end);
+            if (group != EndCells::kNone) out.push_back(uint64_t{group} << 32 | (i - cells.CellBegin(cell)));
+        }
+        std::sort(out.begin(), out.end());
+    };
+    ForEachNumberedRun(cellCount, runs, threads, [&](size_t r, size_t from, size_t to) {
+        std::vector<uint64_t> sorted;
+        uint32_t count = 0;
+        for (size_t c = from; c < to; ++c) {
+            sortCell(static_cast<uint32_t>(c), sorted);
+            for (size_t k = 0; k < sorted.size(); ++k) count += k == 0 || sorted[k] >> 32 != sorted[k - 1] >> 32 ? 1 : 0;
+        }
+        runFirst[r + 1] = count;
+    });
+    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
+    runs_.resize(runFirst[runs]);
+    cellRuns_.resize(cellCount + 1);
+    ForEachNumberedRun(cellCount, runs, threads, [&](size_t r, size_t from, size_t to) {
+        std::vector<uint64_t> sorted;
+        uint32_t run = runFirst[r];
         for (size_t c = from; c < to; ++c) {
             const uint32_t cell = static_cast<uint32_t>(c);
-            uint32_t kept = cells.CellBegin(cell), dropped = cells.CellEnd(cell);
-            for (uint32_t i = cells.CellBegin(cell); i < cells.CellEnd(cell); ++i) {
-                const CellEntry& entry = cells.Entry(i);
-                const uint32_t at = gone(entry.end) ? --dropped : kept++;
+            cellRuns_[c] = run;
+            sortCell(cell, sorted);
+            uint32_t at = cells.CellBegin(cell);
+            for (size_t k = 0; k < sorted.size(); ++k) {
+                const uint32_t group = static_cast<uint32_t>(sorted[k] >> 32);
+                if (k == 0 || group != sorted[k - 1] >> 32) runs_[run++] = {group, cell, at, at, at};
+                Run& current = runs_[run - 1];
+                const CellEntry& entry = cells.Entry(cells.CellBegin(cell) + static_cast<uint32_t>(sorted[k]));
                 entries_[at] = entry;
-                ends_[entry.end] = {at, cell};
+                ends_[entry.end] = {at, run - 1};
+                current.in = current.end = ++at;
             }
-            in_[c] = kept_[c] = kept;
         }
     });
+    cellRuns_[cellCount] = runFirst[runs];
 }
 
-void LiveCells::Reset(int threads)
+void GroupCells::Reset(int threads)
 {
-    ForEachIndexRun(in_.size(), kMinEndsPerRun, threads, [&](size_t from, size_t to) {
-        std::copy(kept_.begin() + static_cast<ptrdiff_t>(from), kept_.begin() + static_cast<ptrdiff_t>(to),
-                  in_.begin() + static_cast<ptrdiff_t>(from));
+    ForEachIndexRun(runs_.size(), kMinEndsPerRun, threads, [&](size_t from, size_t to) {
+        for (size_t r = from; r < to; ++r) runs_[r].in = runs_[r].end;
     });
 }
 
-void LiveCells::Swap(uint32_t a, uint32_t b)
+void GroupCells::Swap(uint32_t a, uint32_t b)
 {
     std::swap(entries_[a], entries_[b]);
     ends_[entries_[a].end].place = a;
     ends_[entries_[b].end].place = b;
 }
 
-void LiveCells::TakeOut(uint32_t e)
+void GroupCells::TakeOut(uint32_t e)
 {
     const EndNote note = ends_[e];
-    if (note.cell == EndCells::kNone || note.place >= in_[note.cell]) return;
-    Swap(note.place, --in_[note.cell]);
+    if (note.run == EndCells::kNone) return;
+    Run& run = runs_[note.run];
+    if (note.place >= run.in) return;
+    Swap(note.place, --run.in);
 }
 
-void LiveCells::PutBack(uint32_t e)
+void GroupCells::PutBack(uint32_t e)
 {
     const EndNote note = ends_[e];
-    if (note.cell == EndCells::kNone || note.place < in_[note.cell] || note.place >= kept_[note.cell]) return;
-    Swap(note.place, in_[note.cell]++);
-}
-
-void LiveCells::Drop(uint32_t e)
-{
-    const uint32_t cell = ends_[e].cell;
-    if (cell == EndCells::kNone) return;
-    TakeOut(e);
-    const uint32_t at = ends_[e].place;
-    if (at >= kept_[cell]) return;
-    Swap(at, --kept_[cell]);
+    if (note.run == EndCells::kNone) return;
+    Run& run = runs_[note.run];
+    if (note.place < run.in) return;
+    Swap(note.place, run.in++);
 }

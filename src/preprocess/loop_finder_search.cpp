@@ -153,10 +153,14 @@ struct JoinedStroke {
 struct FoundLoops {
     std::vector<JoinedStroke> strokes;
     std::vector<uint32_t> begins;  // where each loop begins in strokes
-    void Append(const FoundLoops& other)
+    // Appends the loops [from, to) of other.
+    void Append(const FoundLoops& other, size_t from, size_t to)
     {
-        for (uint32_t b : other.begins) begins.push_back(static_cast<uint32_t>(strokes.size()) + b);
-        strokes.insert(strokes.end(), other.strokes.begin(), other.strokes.end());
+        if (from == to) return;
+        const size_t first = other.begins[from], last = other.End(to - 1);
+        for (size_t k = from; k < to; ++k) begins.push_back(static_cast<uint32_t>(strokes.size() + other.begins[k] - first));
+        strokes.insert(strokes.end(), other.strokes.begin() + static_cast<ptrdiff_t>(first),
+                       other.strokes.begin() + static_cast<ptrdiff_t>(last));
     }
     size_t Count() const { return begins.size(); }
     size_t End(size_t loop) const { return loop + 1 < begins.size() ? begins[loop + 1] : strokes.size(); }
@@ -224,23 +228,23 @@ private:
     // there to begins (then the total), numbered from firstCluster on; live, when given, is
     // the copy of the cells the floods take them out of. False when told to stop.
     bool FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t firstCluster, uint32_t* members,
-                    std::vector<uint32_t>& begins, LiveCells* live, ShapeRunControl& control);
+                    std::vector<uint32_t>& begins, GroupCells* live, ShapeRunControl& control);
     // Takes the cluster of stroke seed: the flood from it, depth first, each end's touching
     // strokes in key order, into members (room for so many). The strokes taken, kNone when
     // told to stop.
-    uint32_t Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, LiveCells* live,
+    uint32_t Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells* live,
                    std::vector<uint32_t>& freeEnds, std::vector<uint32_t>& near, ShapeRunControl& control);
-    // Searches the clusters taken anew, runs of them side by side on the worker threads; the
-    // largest (giant, an index, or none) over live. Loops go to loops in cluster order.
-    void SearchClusters(const TakenClusters& clusters, size_t giant, LiveCells* live, PlotShapeList& loops,
-                        SearchedClusters& out);
+    // Searches the clusters taken anew (groupOf: each one's group), each group's in turn,
+    // the groups side by side on the worker threads, over live when given. Loops go to loops
+    // in cluster order.
+    void SearchClusters(const TakenClusters& clusters, const std::vector<uint32_t>& groupOf, GroupCells* live,
+                        PlotShapeList& loops, SearchedClusters& out);
     // Joins each loop found into one shape (a closed stroke stays itself) and orients it, the
     // loops shared out on the worker threads; they go to loops in order, their strokes are
     // deleted.
     void JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops);
-    // The live copy of the round's cells, made or brought up to date; null when no end is
-    // crowded this round.
-    LiveCells* LiveForRound();
+    // The round's cells filed by group, null when no end is crowded this round (lists serve).
+    GroupCells* GroupCellsForRound();
     // After a stop: every stroke not joined is left, in the order it had.
     void KeepNotJoined();
 
@@ -297,7 +301,7 @@ private:
     std::vector<uint64_t> key_;
     std::vector<uint32_t> inBands_;  // the strokes left in band order (MakeKeys)
     std::vector<uint32_t> up_, size_;
-    LiveCells live_;
+    GroupCells groupCells_;
 
     // The round.
     float tol_ = 0.0f;
@@ -319,7 +323,7 @@ class LoopRounds::Searcher {
 public:
     // control says when to stop: asked before every cluster, counted every few steps. live,
     // when given, is the copy of the cells this searcher alone takes out what is not free of.
-    Searcher(LoopRounds& rounds, ShapeRunControl& control, LiveCells* live)
+    Searcher(LoopRounds& rounds, ShapeRunControl& control, GroupCells* live)
         : rounds_(rounds), control_(control), live_(live)
     {
     }
@@ -409,7 +413,7 @@ private:
 
     LoopRounds& rounds_;
     ShapeRunControl& control_;
-    LiveCells* live_;
+    GroupCells* live_;
     uint32_t steps_ = 0;
     bool stopped_ = false;
     std::vector<uint32_t>* joined_ = nullptr;
@@ -528,9 +532,10 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
         if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
     };
     if (live_) {
-        // What is left in the live copy near the end is free: the cluster's strokes not free
-        // are out, and another group's end is never within tol. Few are left near an end of a
-        // large cluster, fewer than its list would name.
+        // What is left in the live copy near the end is of its group and free, unless of
+        // another cluster of the group: few, fewer than its list would name. An end that is no
+        // finite point is within nothing.
+        if (!live_->Filed(end)) return;
         const StrokeEnd at = live_->Point(end);
         const float tol = rounds_.tol_;
         live_->ForEachInNear(end, [&](const CellEntry& o) {
@@ -1045,7 +1050,7 @@ std::vector<uint32_t> LoopRounds::JoinGroups(const std::vector<uint8_t>& changed
 }
 
 bool LoopRounds::FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t firstCluster, uint32_t* members,
-                            std::vector<uint32_t>& begins, LiveCells* live, ShapeRunControl& control)
+                            std::vector<uint32_t>& begins, GroupCells* live, ShapeRunControl& control)
 {
     // Every stroke not yet taken, in band order, begins a cluster.
     std::vector<uint32_t> freeEnds, near;
@@ -1063,7 +1068,7 @@ bool LoopRounds::FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t fi
     return true;
 }
 
-uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, LiveCells* live,
+uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells* live,
                            std::vector<uint32_t>& freeEnds, std::vector<uint32_t>& near, ShapeRunControl& control)
 {
     const uint32_t stamp = floodNumber_;
@@ -1089,7 +1094,9 @@ uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, u
         near.clear();
         if (live) {
             // What is left in the live copy is not taken (nor joined): far fewer ends than
-            // the end's list would name, as the flood takes what it meets.
+            // the end's list would name, as the flood takes what it meets. An end that is no
+            // finite point is within nothing.
+            if (!live->Filed(q)) continue;
             const StrokeEnd at = live->Point(q);
             live->ForEachInNear(q, [&](const CellEntry& o) {
                 if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
@@ -1190,18 +1197,15 @@ void LoopRounds::JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops)
 }
 
 
-LiveCells* LoopRounds::LiveForRound()
+GroupCells* LoopRounds::GroupCellsForRound()
 {
     if (!ends_.AnyCrowded(round_)) return nullptr;
-    if (!live_.AttachedTo(ends_.Cells(), ends_.CellsVersion()))
-        live_.Attach(ends_.Cells(), ends_.CellsVersion(), [this](uint32_t e) { return stamp_[e / 2] == kJoined; },
-                     threads_);
-    live_.Reset(threads_);
-    return &live_;
+    groupCells_.Build(ends_.Cells(), [this](uint32_t e) { return stamp_[e / 2] == kJoined ? kNone : group_[e / 2]; }, threads_);
+    return &groupCells_;
 }
 
-void LoopRounds::SearchClusters(const TakenClusters& clusters, size_t giant, LiveCells* live, PlotShapeList& loops,
-                                SearchedClusters& out)
+void LoopRounds::SearchClusters(const TakenClusters& clusters, const std::vector<uint32_t>& groupOf, GroupCells* live,
+                                PlotShapeList& loops, SearchedClusters& out)
 {
     const size_t count = clusters.Count();
     const uint32_t searchedMembers = clusters.begins.back();
@@ -1214,50 +1218,82 @@ void LoopRounds::SearchClusters(const TakenClusters& clusters, size_t giant, Liv
                 break;
             }
     }
-    // Runs of consecutive clusters with about equal strokes, each searched by a searcher of
-    // its own; their loops, what they leave and what they join are put together in run order,
-    // which is cluster order.
+    // Each group's clusters are searched in turn by one searcher (the live cells of a group
+    // are one thread's); the groups are shared out, the largest first, the small ones
+    // gathered until a run holds enough strokes. Loops, what is left and what is joined are
+    // noted by cluster and put together in cluster order.
+    std::vector<uint32_t> byGroup(count);
+    for (uint32_t c = 0; c < count; ++c) byGroup[c] = c;
+    std::stable_sort(byGroup.begin(), byGroup.end(), [&](uint32_t a, uint32_t b) { return groupOf[a] < groupOf[b]; });
+    struct Segment {
+        uint32_t begin, end;  // in byGroup
+        uint32_t strokes;
+    };
+    std::vector<Segment> segments;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t c = byGroup[k];
+        if (segments.empty() || groupOf[byGroup[segments.back().begin]] != groupOf[c]) segments.push_back({k, k, 0});
+        segments.back().end = k + 1;
+        segments.back().strokes += clusters.begins[c + 1] - clusters.begins[c];
+    }
+    std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.strokes > b.strokes; });
+    std::vector<uint32_t> runBegins;
+    for (size_t k = 0, strokes = kMinSearchStrokesPerRun; k < segments.size(); ++k) {
+        if (strokes >= kMinSearchStrokesPerRun) {
+            runBegins.push_back(static_cast<uint32_t>(k));
+            strokes = 0;
+        }
+        strokes += segments[k].strokes;
+    }
+    runBegins.push_back(static_cast<uint32_t>(segments.size()));
+    const size_t runs = stopped_ ? 0 : runBegins.size() - 1;
     struct RunResult {
         FoundLoops loops;
-        std::vector<uint32_t> left, joined;
-    };
-    const size_t runs = stopped_ || count == 0
-                            ? 0
-                            : std::clamp<size_t>(searchedMembers / kMinSearchStrokesPerRun, 1,
-                                                 static_cast<size_t>(RunsForThreads(threads_)));
-    const auto firstOfRun = [&](size_t run) {
-        const uint32_t from = static_cast<uint32_t>(uint64_t{searchedMembers} * run / runs);
-        return static_cast<size_t>(std::lower_bound(clusters.begins.begin(), clusters.begins.end() - 1, from) -
-                                   clusters.begins.begin());
+        std::vector<uint32_t> joined;
     };
     std::vector<RunResult> results(runs);
-    std::vector<uint32_t> leftCount(count, 0);
+    // By cluster: its run and its loops there, its strokes left (written where its members
+    // begin) and whether it joined any.
+    std::vector<uint32_t> runOf(count, 0), loopsFrom(count, 0), loopsTo(count, 0), leftCount(count, 0);
+    std::vector<uint32_t> leftByCluster(searchedMembers);
     out.joinedAny.assign(count, 0);
     const bool finished = RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl& control) {
         const size_t r = static_cast<size_t>(run);
         RunResult& result = results[r];
-        result.left.reserve(clusters.begins[firstOfRun(r + 1)] - clusters.begins[firstOfRun(r)]);
-        Searcher searcher(*this, control, nullptr);
-        Searcher giantSearcher(*this, control, live);
-        for (size_t c = firstOfRun(r), last = firstOfRun(r + 1); c < last; ++c) {
-            const size_t leftBefore = result.left.size(), joinedBefore = result.joined.size();
-            if (!(c == giant ? giantSearcher : searcher).Search(clusters, c, result.loops, result.left, result.joined))
-                break;
-            leftCount[c] = static_cast<uint32_t>(result.left.size() - leftBefore);
-            out.joinedAny[c] = result.joined.size() > joinedBefore ? 1 : 0;
-        }
+        Searcher searcher(*this, control, live);
+        std::vector<uint32_t> left;
+        for (uint32_t s = runBegins[r]; s < runBegins[r + 1]; ++s)
+            for (uint32_t k = segments[s].begin; k < segments[s].end; ++k) {
+                const uint32_t c = byGroup[k];
+                const size_t joinedBefore = result.joined.size();
+                left.clear();
+                runOf[c] = static_cast<uint32_t>(r);
+                loopsFrom[c] = static_cast<uint32_t>(result.loops.Count());
+                if (!searcher.Search(clusters, c, result.loops, left, result.joined)) return;
+                loopsTo[c] = static_cast<uint32_t>(result.loops.Count());
+                leftCount[c] = static_cast<uint32_t>(left.size());
+                std::copy(left.begin(), left.end(), leftByCluster.begin() + clusters.begins[c]);
+                out.joinedAny[c] = result.joined.size() > joinedBefore ? 1 : 0;
+                // What a cluster left is out of the way of the group's next clusters.
+                if (live)
+                    for (uint32_t id : left) {
+                        live->TakeOut(2 * id);
+                        live->TakeOut(2 * id + 1);
+                    }
+            }
     }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
     if (!finished) stopped_ = true;
     FoundLoops found;
     out.left.clear();
     out.left.reserve(searchedMembers);
-    for (RunResult& result : results) {
-        found.Append(result.loops);
-        out.left.insert(out.left.end(), result.left.begin(), result.left.end());
-        joined_.insert(joined_.end(), result.joined.begin(), result.joined.end());
-    }
     out.leftBegins.assign(count + 1, 0);
-    for (size_t c = 0; c < count; ++c) out.leftBegins[c + 1] = out.leftBegins[c] + leftCount[c];
+    for (size_t c = 0; c < count; ++c) {
+        if (runs > 0) found.Append(results[runOf[c]].loops, loopsFrom[c], loopsTo[c]);
+        out.left.insert(out.left.end(), leftByCluster.begin() + clusters.begins[c],
+                        leftByCluster.begin() + clusters.begins[c] + leftCount[c]);
+        out.leftBegins[c + 1] = out.leftBegins[c] + leftCount[c];
+    }
+    for (RunResult& result : results) joined_.insert(joined_.end(), result.joined.begin(), result.joined.end());
     JoinFoundLoops(found, loops);
 }
 
@@ -1326,8 +1362,7 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     for (uint32_t k = 0; k < count; ++k) bySize[k] = k;
     std::stable_sort(bySize.begin(), bySize.end(),
                      [&](uint32_t a, uint32_t b) { return begin[a + 1] - begin[a] > begin[b + 1] - begin[b]; });
-    const size_t largestGroup = count == 0 ? kNone : bySize[0];
-    LiveCells* live = count == 0 ? nullptr : LiveForRound();
+    GroupCells* live = count == 0 ? nullptr : GroupCellsForRound();
     // Runs of the groups by size: the large ones each a run of its own, the small ones gathered
     // until a run holds enough strokes.
     std::vector<uint32_t> runBegins;
@@ -1345,7 +1380,7 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         for (uint32_t r = runBegins[static_cast<size_t>(run)]; r < runBegins[static_cast<size_t>(run) + 1]; ++r) {
             const uint32_t k = bySize[r];
             if (!FloodGroup(inBands.data() + begin[k], begin[k + 1] - begin[k], firstCluster + begin[k],
-                            members.data() + begin[k], clusterBegins[k], k == largestGroup ? live : nullptr, control))
+                            members.data() + begin[k], clusterBegins[k], live, control))
                 return;
         }
     }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
@@ -1377,7 +1412,6 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     TakenClusters taken;
     taken.begins.push_back(0);
     std::vector<uint32_t> groupOf;  // by taken cluster: its group's name
-    size_t giant = kNone;
     for (const Placed& p : placed) {
         if (p.index != kTaken) continue;
         const uint32_t from = p.cluster;
@@ -1386,7 +1420,6 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         const std::vector<uint32_t>& local = clusterBegins[k];
         const uint32_t j = static_cast<uint32_t>(cluster - (firstCluster + begin[k]));
         const uint32_t to = begin[k] + local[j + 1];
-        if (giant == kNone || to - from > taken.begins[giant + 1] - taken.begins[giant]) giant = taken.numbers.size();
         taken.members.insert(taken.members.end(), members.begin() + from, members.begin() + to);
         taken.begins.push_back(static_cast<uint32_t>(taken.members.size()));
         taken.numbers.push_back(cluster);
@@ -1396,7 +1429,7 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     if (live) live->Reset(threads_);
 
     SearchedClusters searched;
-    SearchClusters(taken, giant, live, loops, searched);
+    SearchClusters(taken, groupOf, live, loops, searched);
     if (stopped_) {
         KeepNotJoined();
         return false;
@@ -1420,11 +1453,6 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         }
         if (order.size() != unitBegins.back()) unitBegins.push_back(static_cast<uint32_t>(order.size()));
     }
-    if (live)
-        for (uint32_t id : joined_) {
-            live->Drop(2 * id);
-            live->Drop(2 * id + 1);
-        }
     order_ = std::move(order);
     unitBegins_ = std::move(unitBegins);
     anyUnits_ = true;
