@@ -10,12 +10,14 @@
 // Dense sheets (tests/support: tangled walks of 200 points in 6 mm squares over 1000 x 578 mm,
 // 2,300 and 23,000 walks, about 5 and 52 MB of HPGL): the pagination's rounds (1.1, 1.1, 2.1,
 // ... 39.1) on the walks broken at their corners, as one LoopFinderRounds; the strokes, the
-// loops found and the strokes left are counted.
+// loops found and the strokes left are counted, and the processor time of all threads.
 #include "plotmodel/plot_shape_list.h"
 #include "preprocess/loop_finder.h"
 #include "support/spread_sheet.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -97,12 +99,22 @@ void BM_LoopFinder(benchmark::State& state)
     state.counters["loops"] = static_cast<double>(loopsFound);
 }
 
+// The process's processor time so far, all threads, seconds.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void BM_DenseRounds(benchmark::State& state)
 {
     std::vector<float> tolerances{1.1f, 1.1f};
     for (float tol = 2.1f; tol < 40.0f; tol += 1.0f) tolerances.push_back(tol);
     const auto walks = corvane_test::DenseSheet(1, static_cast<int>(state.range(0)));
     int64_t strokes = 0, loopsFound = 0, left = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         PlotShapeList shapes, loops, rest;
@@ -112,7 +124,9 @@ void BM_DenseRounds(benchmark::State& state)
         shapes.CalArea(1);
         strokes = shapes.Count();
         state.ResumeTiming();
+        const double cpuBefore = ProcessCpuSeconds();
         finder.LoopFinderRounds(shapes, loops, rest, tolerances, {});
+        cpu += ProcessCpuSeconds() - cpuBefore;
         state.PauseTiming();
         loopsFound = loops.Count();
         left = rest.Count();
@@ -120,6 +134,8 @@ void BM_DenseRounds(benchmark::State& state)
         rest.Clear();
         state.ResumeTiming();
     }
+    // The processor time of all threads: the work done, whatever else the machine runs.
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
     state.counters["hpgl_mb"] = static_cast<double>(corvane_test::SheetHpgl(walks).size()) / 1e6;
     state.counters["strokes"] = static_cast<double>(strokes);
     state.counters["loops"] = static_cast<double>(loopsFound);

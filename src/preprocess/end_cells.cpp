@@ -11,6 +11,8 @@ namespace {
 
 // The fewest ends a run of work on a worker thread takes.
 constexpr size_t kMinEndsPerRun = size_t{1} << 14;
+// Cell numbers are biased into unsigned words, so a key sorts by row, then column.
+constexpr int64_t kKeyBias = int64_t{1} << 31;
 
 // A cell number held within ±2·10^9 (so a neighbour's is too): far cells share the cell at the
 // end of the range, which only widens the candidates the exact test sees.
@@ -57,15 +59,16 @@ void EndCells::Build(const std::vector<StrokeEnd>& points, float side, int threa
         return a.key < b.key || (a.key == b.key && a.entry.end < b.entry.end);
     }, threads, kMinEndsPerRun);
     entries_.resize(filed.size());
+    std::vector<uint64_t> key;  // by cell: row (high word) and column, each biased
     for (size_t i = 0; i < filed.size(); ++i) {
         if (i == 0 || filed[i].key != filed[i - 1].key) {
-            key_.push_back(filed[i].key);
+            key.push_back(filed[i].key);
             cellBegin_.push_back(static_cast<uint32_t>(i));
         }
     }
     cellBegin_.push_back(static_cast<uint32_t>(filed.size()));
     cellOf_.assign(n, kNone);
-    const size_t cells = key_.size();
+    const size_t cells = key.size();
     ForEachIndexRun(cells, kMinEndsPerRun / 8, threads, [&](size_t from, size_t to) {
         for (size_t c = from; c < to; ++c)
             for (uint32_t i = cellBegin_[c]; i < cellBegin_[c + 1]; ++i) {
@@ -73,111 +76,171 @@ void EndCells::Build(const std::vector<StrokeEnd>& points, float side, int threa
                 cellOf_[filed[i].entry.end] = static_cast<uint32_t>(c);
             }
     });
-    // The rows above and below each cell: a sweep of each row against its neighbour rows, a
-    // cursor in each moving right as the row's columns do.
-    below_.resize(cells);
-    above_.resize(cells);
+    std::vector<Filed>().swap(filed);
+    // The cells around each cell: its neighbours in its row, and a sweep of each row against
+    // the rows above and below, a cursor in each moving right as the row's columns do.
+    const auto row = [&](uint32_t c) { return static_cast<int64_t>(key[c] >> 32) - kKeyBias; };
+    const auto column = [&](uint32_t c) { return static_cast<int64_t>(key[c] & 0xFFFFFFFFu) - kKeyBias; };
+    around_.resize(cells);
     std::vector<uint32_t> rowStart;  // the first cell of each row, then the cell count
     for (uint32_t c = 0; c < cells; ++c)
-        if (c == 0 || Row(c) != Row(c - 1)) rowStart.push_back(c);
+        if (c == 0 || row(c) != row(c - 1)) rowStart.push_back(c);
     rowStart.push_back(static_cast<uint32_t>(cells));
     const size_t rows = rowStart.size() - 1;
-    for (size_t r = 0; r < rows; ++r) {
-        const int64_t row = Row(rowStart[r]);
-        for (int side : {0, 2}) {
-            std::vector<uint32_t>& near = side == 0 ? below_ : above_;
-            const bool exists = side == 0 ? r > 0 && Row(rowStart[r - 1]) == row - 1
-                                          : r + 1 < rows && Row(rowStart[r + 1]) == row + 1;
-            if (!exists) {
-                for (uint32_t c = rowStart[r]; c < rowStart[r + 1]; ++c) near[c] = c;
-                continue;
-            }
-            uint32_t k = side == 0 ? rowStart[r - 1] : rowStart[r + 1];
-            const uint32_t end = side == 0 ? rowStart[r] : rowStart[r + 2];
+    ForEachIndexRun(rows, 64, threads, [&](size_t fromRow, size_t toRow) {
+        for (size_t r = fromRow; r < toRow; ++r) {
+            const int64_t at = row(rowStart[r]);
             for (uint32_t c = rowStart[r]; c < rowStart[r + 1]; ++c) {
-                while (k < end && Column(k) < Column(c) - 1) ++k;
-                near[c] = k;
+                Around& a = around_[c];
+                a.first[1] = c > rowStart[r] && column(c - 1) == column(c) - 1 ? c - 1 : c;
+                a.last[1] = c + 1 < rowStart[r + 1] && column(c + 1) == column(c) + 1 ? c + 2 : c + 1;
+            }
+            for (int side : {0, 2}) {
+                const bool exists = side == 0 ? r > 0 && row(rowStart[r - 1]) == at - 1
+                                              : r + 1 < rows && row(rowStart[r + 1]) == at + 1;
+                if (!exists) {
+                    for (uint32_t c = rowStart[r]; c < rowStart[r + 1]; ++c) around_[c].first[side] = around_[c].last[side] = c;
+                    continue;
+                }
+                const uint32_t begin = side == 0 ? rowStart[r - 1] : rowStart[r + 1];
+                const uint32_t end = side == 0 ? rowStart[r] : rowStart[r + 2];
+                uint32_t k = begin;
+                for (uint32_t c = rowStart[r]; c < rowStart[r + 1]; ++c) {
+                    while (k < end && column(k) < column(c) - 1) ++k;
+                    uint32_t last = k;
+                    while (last < end && column(last) <= column(c) + 1) ++last;
+                    around_[c].first[side] = k;
+                    around_[c].last[side] = last;
+                }
             }
         }
-    }
+    });
 }
 
 void EndCells::Clear()
 {
     side_ = 0.0f;
     std::vector<CellEntry>().swap(entries_);
-    std::vector<uint64_t>().swap(key_);
     std::vector<uint32_t>().swap(cellBegin_);
-    std::vector<uint32_t>().swap(below_);
-    std::vector<uint32_t>().swap(above_);
+    std::vector<Around>().swap(around_);
     std::vector<uint32_t>().swap(cellOf_);
 }
 
-void LiveCells::Attach(const EndCells& cells, uint64_t version, const std::function<bool(uint32_t end)>& gone,
-                       int threads)
+void EndCells::Renumber(const std::vector<uint32_t>& newEnd, size_t newEnds, int threads)
 {
-    cells_ = &cells;
-    version_ = version;
-    const size_t count = cells.EntryCount(), cellCount = cells.CellCount();
-    entries_.resize(count);
-    in_.resize(cellCount);
-    kept_.resize(cellCount);
-    place_.assign(cells.EndCount(), EndCells::kNone);
-    // Each cell's ends kept first, then those dropped.
-    ForEachIndexRun(cellCount, kMinEndsPerRun / 8, threads, [&](size_t from, size_t to) {
+    // Runs of the cells count the entries they keep, then file them from where the runs
+    // before them end, each cell's in the order it had.
+    const size_t cells = CellCount();
+    const size_t runs = IndexRunCount(cells, kMinEndsPerRun / 8, threads);
+    std::vector<uint32_t> runFirst(runs + 1, 0);
+    ForEachNumberedRun(cells, runs, threads, [&](size_t r, size_t from, size_t to) {
+        uint32_t kept = 0;
+        for (uint32_t i = cellBegin_[from]; i < cellBegin_[to]; ++i) kept += newEnd[entries_[i].end] != kNone ? 1 : 0;
+        runFirst[r + 1] = kept;
+    });
+    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
+    std::vector<CellEntry> entries(runFirst[runs]);
+    std::vector<uint32_t> cellBegin(cells + 1);
+    std::vector<uint32_t> cellOf(newEnds, kNone);
+    ForEachNumberedRun(cells, runs, threads, [&](size_t r, size_t from, size_t to) {
+        uint32_t at = runFirst[r];
         for (size_t c = from; c < to; ++c) {
-            const uint32_t cell = static_cast<uint32_t>(c);
-            uint32_t kept = cells.CellBegin(cell), dropped = cells.CellEnd(cell);
-            for (uint32_t i = cells.CellBegin(cell); i < cells.CellEnd(cell); ++i) {
-                const CellEntry& entry = cells.Entry(i);
-                const uint32_t at = gone(entry.end) ? --dropped : kept++;
-                entries_[at] = entry;
-                place_[entry.end] = at;
+            cellBegin[c] = at;
+            for (uint32_t i = cellBegin_[c]; i < cellBegin_[c + 1]; ++i) {
+                const uint32_t e = newEnd[entries_[i].end];
+                if (e == kNone) continue;
+                entries[at++] = {entries_[i].at, e};
+                cellOf[e] = static_cast<uint32_t>(c);
             }
-            in_[c] = kept_[c] = kept;
         }
     });
+    cellBegin[cells] = runFirst[runs];
+    entries_ = std::move(entries);
+    cellBegin_ = std::move(cellBegin);
+    cellOf_ = std::move(cellOf);
 }
 
-void LiveCells::Reset(int threads)
+void GroupCells::Build(const EndCells& cells, const std::function<uint32_t(uint32_t end)>& groupOf, int threads)
 {
-    ForEachIndexRun(in_.size(), kMinEndsPerRun, threads, [&](size_t from, size_t to) {
-        std::copy(kept_.begin() + static_cast<ptrdiff_t>(from), kept_.begin() + static_cast<ptrdiff_t>(to),
-                  in_.begin() + static_cast<ptrdiff_t>(from));
+    cells_ = &cells;
+    const size_t cellCount = cells.CellCount();
+    entries_.resize(cells.EntryCount());
+    ends_.assign(cells.EndCount(), EndNote{EndCells::kNone, EndCells::kNone});
+    // Runs of the cells count the runs of their cells, then file the entries, each cell's
+    // sorted by group (then end), from where the runs before them end.
+    const size_t runs = IndexRunCount(cellCount, kMinEndsPerRun / 8, threads);
+    std::vector<uint32_t> runFirst(runs + 1, 0);
+    std::vector<uint64_t> keyed;  // group (high word) and place in the cell
+    const auto sortCell = [&](uint32_t cell, std::vector<uint64_t>& out) {
+        out.clear();
+        for (uint32_t i = cells.CellBegin(cell); i < cells.CellEnd(cell); ++i) {
+            const uint32_t group = groupOf(cells.Entry(i).end);
+            if (group != EndCells::kNone) out.push_back(uint64_t{group} << 32 | (i - cells.CellBegin(cell)));
+        }
+        std::sort(out.begin(), out.end());
+    };
+    ForEachNumberedRun(cellCount, runs, threads, [&](size_t r, size_t from, size_t to) {
+        std::vector<uint64_t> sorted;
+        uint32_t count = 0;
+        for (size_t c = from; c < to; ++c) {
+            sortCell(static_cast<uint32_t>(c), sorted);
+            for (size_t k = 0; k < sorted.size(); ++k) count += k == 0 || sorted[k] >> 32 != sorted[k - 1] >> 32 ? 1 : 0;
+        }
+        runFirst[r + 1] = count;
+    });
+    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
+    runs_.resize(runFirst[runs]);
+    cellRuns_.resize(cellCount + 1);
+    ForEachNumberedRun(cellCount, runs, threads, [&](size_t r, size_t from, size_t to) {
+        std::vector<uint64_t> sorted;
+        uint32_t run = runFirst[r];
+        for (size_t c = from; c < to; ++c) {
+            const uint32_t cell = static_cast<uint32_t>(c);
+            cellRuns_[c] = run;
+            sortCell(cell, sorted);
+            uint32_t at = cells.CellBegin(cell);
+            for (size_t k = 0; k < sorted.size(); ++k) {
+                const uint32_t group = static_cast<uint32_t>(sorted[k] >> 32);
+                if (k == 0 || group != sorted[k - 1] >> 32) runs_[run++] = {group, cell, at, at, at};
+                Run& current = runs_[run - 1];
+                const CellEntry& entry = cells.Entry(cells.CellBegin(cell) + static_cast<uint32_t>(sorted[k]));
+                entries_[at] = entry;
+                ends_[entry.end] = {at, run - 1};
+                current.in = current.end = ++at;
+            }
+        }
+    });
+    cellRuns_[cellCount] = runFirst[runs];
+}
+
+void GroupCells::Reset(int threads)
+{
+    ForEachIndexRun(runs_.size(), kMinEndsPerRun, threads, [&](size_t from, size_t to) {
+        for (size_t r = from; r < to; ++r) runs_[r].in = runs_[r].end;
     });
 }
 
-void LiveCells::Swap(uint32_t a, uint32_t b)
+void GroupCells::Swap(uint32_t a, uint32_t b)
 {
     std::swap(entries_[a], entries_[b]);
-    place_[entries_[a].end] = a;
-    place_[entries_[b].end] = b;
+    ends_[entries_[a].end].place = a;
+    ends_[entries_[b].end].place = b;
 }
 
-void LiveCells::TakeOut(uint32_t e)
+void GroupCells::TakeOut(uint32_t e)
 {
-    const uint32_t cell = cells_->CellOf(e);
-    if (cell == EndCells::kNone) return;
-    const uint32_t at = place_[e];
-    if (at >= in_[cell]) return;
-    Swap(at, --in_[cell]);
+    const EndNote note = ends_[e];
+    if (note.run == EndCells::kNone) return;
+    Run& run = runs_[note.run];
+    if (note.place >= run.in) return;
+    Swap(note.place, --run.in);
 }
 
-void LiveCells::PutBack(uint32_t e)
+void GroupCells::PutBack(uint32_t e)
 {
-    const uint32_t cell = cells_->CellOf(e);
-    if (cell == EndCells::kNone) return;
-    const uint32_t at = place_[e];
-    if (at < in_[cell] || at >= kept_[cell]) return;
-    Swap(at, in_[cell]++);
-}
-
-void LiveCells::Drop(uint32_t e)
-{
-    const uint32_t cell = cells_->CellOf(e);
-    if (cell == EndCells::kNone) return;
-    TakeOut(e);
-    const uint32_t at = place_[e];
-    if (at >= kept_[cell]) return;
-    Swap(at, --kept_[cell]);
+    const EndNote note = ends_[e];
+    if (note.run == EndCells::kNone) return;
+    Run& run = runs_[note.run];
+    if (note.place < run.in) return;
+    Swap(note.place, run.in++);
 }

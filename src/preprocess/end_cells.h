@@ -7,9 +7,11 @@
 // cell knows where the cells of the rows above and below begin around its column, so a look-up
 // searches nothing.
 //
-// LiveCells: a copy of the entries that one user (one thread) takes ends out of and puts them
-// back into, so a walk over the ends near an end reads only those still in: the flood of one
-// large cluster takes out what it takes, its search what is no longer free.
+// GroupCells: a copy of the entries, each cell's in runs of one group of strokes, that the
+// floods and searches of a group take ends out of and put back into, so a walk over the ends
+// near an end reads only those of its group still in: a flood takes out what it takes, a
+// search what is no longer free. Groups share no run, so each group's work may run on a
+// thread of its own.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +37,9 @@ public:
     // threads worker threads.
     void Build(const std::vector<StrokeEnd>& points, float side, int threads);
     void Clear();
+    // Files the ends anew by newEnd[old end] (kNone: forgotten), newEnds ends in all, in the
+    // same cells, on threads worker threads.
+    void Renumber(const std::vector<uint32_t>& newEnd, size_t newEnds, int threads);
     bool Empty() const { return cellBegin_.empty(); }
     float Side() const { return side_; }
     size_t CellCount() const { return cellBegin_.empty() ? 0 : cellBegin_.size() - 1; }
@@ -51,24 +56,7 @@ public:
     struct Around {
         uint32_t first[3], last[3];
     };
-    Around CellsAround(uint32_t cell) const
-    {
-        Around a;
-        const int64_t row = Row(cell), column = Column(cell);
-        uint32_t from = cell, to = cell + 1;
-        if (from > 0 && Row(from - 1) == row && Column(from - 1) == column - 1) --from;
-        if (to < CellCount() && Row(to) == row && Column(to) == column + 1) ++to;
-        a.first[1] = from;
-        a.last[1] = to;
-        for (int side : {0, 2}) {
-            const int64_t near = row + side - 1;
-            uint32_t k = side == 0 ? below_[cell] : above_[cell];
-            a.first[side] = k;
-            while (k < CellCount() && Row(k) == near && Column(k) <= column + 1) ++k;
-            a.last[side] = k;
-        }
-        return a;
-    }
+    const Around& CellsAround(uint32_t cell) const { return around_[cell]; }
     // Calls f(entry) for every entry in the 3 × 3 cells around end e's cell (none when e is
     // not filed).
     template <class F>
@@ -82,53 +70,61 @@ public:
     }
 
 private:
-    int64_t Row(uint32_t cell) const { return static_cast<int64_t>(key_[cell] >> 32) - kKeyBias; }
-    int64_t Column(uint32_t cell) const { return static_cast<int64_t>(key_[cell] & 0xFFFFFFFFu) - kKeyBias; }
-    static constexpr int64_t kKeyBias = int64_t{1} << 31;
-
     float side_ = 0.0f;
     std::vector<CellEntry> entries_;
-    std::vector<uint64_t> key_;         // by cell: row (high word) and column, each biased
-    std::vector<uint32_t> cellBegin_;   // by cell: its first entry; then the entry count
-    // By cell: the first cell of the row below / above whose column is not left of this cell's
-    // column − 1 (any cell of another row when there is none).
-    std::vector<uint32_t> below_, above_;
-    std::vector<uint32_t> cellOf_;      // by end
+    std::vector<uint32_t> cellBegin_;  // by cell: its first entry; then the entry count
+    std::vector<Around> around_;       // by cell
+    std::vector<uint32_t> cellOf_;     // by end
 };
 
-class LiveCells {
+class GroupCells {
 public:
-    // Copies the cells' entries, the ends that gone(end) names dropped, the others in; the
-    // copy is of the cells' version given. The cells must stay as they are while it is used.
-    void Attach(const EndCells& cells, uint64_t version, const std::function<bool(uint32_t end)>& gone, int threads);
-    bool AttachedTo(const EndCells& cells, uint64_t version) const { return cells_ == &cells && version_ == version; }
-    // Puts every end taken out back in; dropped ends stay out.
+    // Files the ends of the cells anew, each cell's in runs of one group (groupOf(end); kNone
+    // leaves the end out), all in, on threads worker threads. The cells must stay as they are
+    // while this is used.
+    void Build(const EndCells& cells, const std::function<uint32_t(uint32_t end)>& groupOf, int threads);
+    // Puts every end taken out back in.
     void Reset(int threads);
     // Takes end e out / puts it back; either does nothing when e is already so or not filed.
     void TakeOut(uint32_t e);
     void PutBack(uint32_t e);
-    // Takes end e out for good (its stroke is gone).
-    void Drop(uint32_t e);
-    // Calls f(entry) for every entry still in within the 3 × 3 cells around end e's cell.
-    // f must not take anything out or put anything back.
+    // Whether end e is filed (its point finite, its stroke in a group), and its point then.
+    bool Filed(uint32_t e) const { return ends_[e].run != EndCells::kNone; }
+    const StrokeEnd& Point(uint32_t e) const { return entries_[ends_[e].place].at; }
+    // Asks for end e's note (its place and run) ahead of its use.
+    void Prefetch(uint32_t e) const { __builtin_prefetch(ends_.data() + e); }
+    // Calls f(entry) for every entry still in, of end e's group, within the 3 × 3 cells around
+    // end e's cell. f must not take anything out or put anything back.
     template <class F>
     void ForEachInNear(uint32_t e, F f) const
     {
-        const uint32_t cell = cells_->CellOf(e);
-        if (cell == EndCells::kNone) return;
-        const EndCells::Around a = cells_->CellsAround(cell);
+        const uint32_t run = ends_[e].run;
+        if (run == EndCells::kNone) return;
+        const uint32_t group = runs_[run].group;
+        const EndCells::Around& a = cells_->CellsAround(runs_[run].cell);
         for (int side = 0; side < 3; ++side)
-            for (uint32_t c = a.first[side]; c < a.last[side]; ++c)
-                for (uint32_t i = cells_->CellBegin(c), end = in_[c]; i < end; ++i) f(entries_[i]);
+            for (uint32_t c = cellRuns_[a.first[side]], last = cellRuns_[a.last[side]]; c < last; ++c) {
+                const Run& r = runs_[c];
+                if (r.group != group) continue;
+                for (uint32_t i = r.begin; i < r.in; ++i) f(entries_[i]);
+            }
     }
 
 private:
     void Swap(uint32_t a, uint32_t b);
 
     const EndCells* cells_ = nullptr;
-    uint64_t version_ = 0;
-    std::vector<CellEntry> entries_;  // by cell: the ends in, then those out, then those dropped
-    std::vector<uint32_t> in_;        // by cell: the end of its ends in
-    std::vector<uint32_t> kept_;      // by cell: the end of its ends not dropped
-    std::vector<uint32_t> place_;     // by end: where it is in entries_
+    std::vector<CellEntry> entries_;  // by cell, by run: the ends in, then those out
+    // A run of one group's ends in one cell.
+    struct Run {
+        uint32_t group, cell;
+        uint32_t begin, in, end;  // in entries_: its ends in are [begin, in)
+    };
+    std::vector<Run> runs_;
+    std::vector<uint32_t> cellRuns_;  // by cell: its first run; then the run count
+    struct EndNote {
+        uint32_t place;  // where it is in entries_
+        uint32_t run;    // its run, EndCells::kNone when not filed
+    };
+    std::vector<EndNote> ends_;  // by end
 };

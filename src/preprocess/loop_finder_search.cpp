@@ -56,6 +56,7 @@
 
 namespace {
 
+
 using stroke_ends::Vertex;
 
 // A relative direction this close above the negative x axis counts as on it (y < 0.008·|x|).
@@ -77,6 +78,8 @@ constexpr size_t kRoundsPerRenumbering = 4;
 constexpr uint32_t kStepsPerProceed = 1u << 14;
 // The fewest strokes a run of work on a worker thread takes.
 constexpr size_t kMinStrokesPerRun = size_t{1} << 13;
+// The most bands that are counted into place; more are sorted.
+constexpr uint64_t kMaxCountedBands = 4096;
 // The fewest loops a run of joins on a worker thread takes.
 constexpr size_t kMinLoopsPerJoinRun = 16;
 // The fewest strokes of one loop a run of its join on a worker thread takes.
@@ -150,10 +153,14 @@ struct JoinedStroke {
 struct FoundLoops {
     std::vector<JoinedStroke> strokes;
     std::vector<uint32_t> begins;  // where each loop begins in strokes
-    void Append(const FoundLoops& other)
+    // Appends the loops [from, to) of other.
+    void Append(const FoundLoops& other, size_t from, size_t to)
     {
-        for (uint32_t b : other.begins) begins.push_back(static_cast<uint32_t>(strokes.size()) + b);
-        strokes.insert(strokes.end(), other.strokes.begin(), other.strokes.end());
+        if (from == to) return;
+        const size_t first = other.begins[from], last = other.End(to - 1);
+        for (size_t k = from; k < to; ++k) begins.push_back(static_cast<uint32_t>(strokes.size() + other.begins[k] - first));
+        strokes.insert(strokes.end(), other.strokes.begin() + static_cast<ptrdiff_t>(first),
+                       other.strokes.begin() + static_cast<ptrdiff_t>(last));
     }
     size_t Count() const { return begins.size(); }
     size_t End(size_t loop) const { return loop + 1 < begins.size() ? begins[loop + 1] : strokes.size(); }
@@ -194,8 +201,9 @@ public:
     bool Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed);
     bool AnyLeft() const { return !order_.empty(); }
     // Numbers the strokes left anew in their order and forgets the joined ones, so the next
-    // rounds, which meet the strokes in about that order, read their arrays in order.
-    void Renumber();
+    // rounds (from nextRound on), which meet the strokes in about that order, read their
+    // arrays in order.
+    void Renumber(size_t nextRound);
     // The strokes left, in their order; the rounds keep none.
     std::vector<PlotShape*> TakeLeft();
 
@@ -220,23 +228,23 @@ private:
     // there to begins (then the total), numbered from firstCluster on; live, when given, is
     // the copy of the cells the floods take them out of. False when told to stop.
     bool FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t firstCluster, uint32_t* members,
-                    std::vector<uint32_t>& begins, LiveCells* live, ShapeRunControl& control);
+                    std::vector<uint32_t>& begins, GroupCells* live, ShapeRunControl& control);
     // Takes the cluster of stroke seed: the flood from it, depth first, each end's touching
     // strokes in key order, into members (room for so many). The strokes taken, kNone when
     // told to stop.
-    uint32_t Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, LiveCells* live,
+    uint32_t Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells* live,
                    std::vector<uint32_t>& freeEnds, std::vector<uint32_t>& near, ShapeRunControl& control);
-    // Searches the clusters taken anew, runs of them side by side on the worker threads; the
-    // largest (giant, an index, or none) over live. Loops go to loops in cluster order.
-    void SearchClusters(const TakenClusters& clusters, size_t giant, LiveCells* live, PlotShapeList& loops,
-                        SearchedClusters& out);
+    // Searches the clusters taken anew (groupOf: each one's group), each group's in turn,
+    // the groups side by side on the worker threads, over live when given. Loops go to loops
+    // in cluster order.
+    void SearchClusters(const TakenClusters& clusters, const std::vector<uint32_t>& groupOf, GroupCells* live,
+                        PlotShapeList& loops, SearchedClusters& out);
     // Joins each loop found into one shape (a closed stroke stays itself) and orients it, the
     // loops shared out on the worker threads; they go to loops in order, their strokes are
     // deleted.
     void JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops);
-    // The live copy of the round's cells, made or brought up to date; null when no end is
-    // crowded this round.
-    LiveCells* LiveForRound();
+    // The round's cells filed by group, null when no end is crowded this round (lists serve).
+    GroupCells* GroupCellsForRound();
     // After a stop: every stroke not joined is left, in the order it had.
     void KeepNotJoined();
 
@@ -291,8 +299,9 @@ private:
     // The round's scratch by stroke id: the key (MakeKeys); by group name: the union-find's
     // links and sizes (JoinGroups), then each changed group's index.
     std::vector<uint64_t> key_;
+    std::vector<uint32_t> inBands_;  // the strokes left in band order (MakeKeys)
     std::vector<uint32_t> up_, size_;
-    LiveCells live_;
+    GroupCells groupCells_;
 
     // The round.
     float tol_ = 0.0f;
@@ -314,7 +323,7 @@ class LoopRounds::Searcher {
 public:
     // control says when to stop: asked before every cluster, counted every few steps. live,
     // when given, is the copy of the cells this searcher alone takes out what is not free of.
-    Searcher(LoopRounds& rounds, ShapeRunControl& control, LiveCells* live)
+    Searcher(LoopRounds& rounds, ShapeRunControl& control, GroupCells* live)
         : rounds_(rounds), control_(control), live_(live)
     {
     }
@@ -404,7 +413,7 @@ private:
 
     LoopRounds& rounds_;
     ShapeRunControl& control_;
-    LiveCells* live_;
+    GroupCells* live_;
     uint32_t steps_ = 0;
     bool stopped_ = false;
     std::vector<uint32_t>* joined_ = nullptr;
@@ -522,13 +531,19 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
         const ClusterPlace& at = in[other / 2];
         if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
     };
-    if (live_ && !rounds_.ends_.Listed(end, rounds_.round_)) {
-        // What is left in the live copy near the end is free: the cluster's strokes not free
-        // are out, and another cluster's end is never within tol.
-        const StrokeEnd at = End(end);
+    if (live_) {
+        // What is left in the live copy near the end is of its group and free, unless of
+        // another cluster of the group: few, fewer than its list would name. An end that is no
+        // finite point is within nothing.
+        if (!live_->Filed(end)) return;
+        const StrokeEnd at = live_->Point(end);
         const float tol = rounds_.tol_;
         live_->ForEachInNear(end, [&](const CellEntry& o) {
-            if (StrokeEndNeighbours::Within(o.at, at, tol)) note(o.end);
+            if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
+            // The search may go on from the far end of the stroke: its note is asked for now.
+            live_->Prefetch(o.end ^ 1u);
+            __builtin_prefetch(&rounds_.nextTo_[o.end]);
+            note(o.end);
         });
     } else {
         rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
@@ -829,7 +844,13 @@ void LoopRounds::MakeKeys()
     bandsMoved_ = !anyUnits_ || listXmin != listXmin_ || bandCount != bandCount_;
     listXmin_ = listXmin;
     bandCount_ = bandCount;
-    ForEachIndexRun(n, kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+    // The keys, and the strokes in band order: counted into place (each run's count of each
+    // band, then where each run's strokes of a band begin), or sorted when the bands are too
+    // many to count.
+    const size_t bands = static_cast<size_t>(bandCount);
+    const bool counted = bands <= kMaxCountedBands;
+    std::vector<size_t> at(counted ? runs * bands : 0, 0);
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const uint32_t id = order_[i];
             const int32_t xmin = spans_[id].xmin;
@@ -837,6 +858,26 @@ void LoopRounds::MakeKeys()
             if (band > 0 && xmin % bandWidth == 0) --band;
             band = std::min(band, bandCount - 1);
             key_[id] = static_cast<uint64_t>(band) << 32 | static_cast<uint64_t>(i);
+            if (counted) ++at[r * bands + static_cast<size_t>(band)];
+        }
+    });
+    inBands_.resize(n);
+    if (!counted) {
+        inBands_ = order_;
+        std::sort(inBands_.begin(), inBands_.end(), [this](uint32_t a, uint32_t b) { return key_[a] < key_[b]; });
+        return;
+    }
+    size_t total = 0;
+    for (size_t b = 0; b < bands; ++b)
+        for (size_t r = 0; r < runs; ++r) {
+            const size_t c = at[r * bands + b];
+            at[r * bands + b] = total;
+            total += c;
+        }
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t id = order_[i];
+            inBands_[at[r * bands + (key_[id] >> 32)]++] = id;
         }
     });
 }
@@ -871,17 +912,9 @@ std::vector<uint8_t> LoopRounds::ChangedGroups()
             const uint32_t id = order_[i];
             std::atomic<uint8_t>& flag = found[group_[id]];
             if (flag.load(std::memory_order_relaxed)) continue;
-            bool meets = false;
-            for (uint32_t e : {2 * id, 2 * id + 1}) {
-                if (!ends_.Listed(e, round)) {
-                    meets = true;
-                    break;
-                }
-                ends_.ForEachListedWithin(e, round, [&](uint32_t other, size_t first) {
-                    if (first == round && stamp_[other / 2] != kJoined) meets = true;
-                });
-            }
-            if (meets) flag.store(1, std::memory_order_relaxed);
+            // A neighbour first within this round's tolerance changes the group, even one
+            // joined since (it would not: only the search could tell).
+            if (!ends_.StrokeListed(id, round) || ends_.StrokeMeetsAnew(id, round)) flag.store(1, std::memory_order_relaxed);
         }
     });
     ForEachIndexRun(n, kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
@@ -896,16 +929,43 @@ std::vector<uint32_t> LoopRounds::JoinGroups(const std::vector<uint8_t>& changed
     const size_t round = round_;
     const float tol = tol_;
     // Where an end of a changed group meets an end of another group, the pair of groups is
-    // noted, in runs of the list's places on the worker threads. Ends of two groups meet
-    // only within this round's tolerance, so a listed end's new neighbours are enough. A
-    // crowded end whose 3 × 3 cells hold only its own group meets no other.
-    const EndCells& cells = ends_.Cells();
-    const bool crowded = ends_.AnyCrowded(round);
-    constexpr uint32_t kMixed = 0xFFFFFFFEu;
-    std::vector<uint32_t> cellGroup;
-    if (crowded) {
-        cellGroup.assign(cells.CellCount(), kNone);
-        ForEachIndexRun(cells.CellCount(), kMinStrokesPerRun / 8, threads_, [&](size_t from, size_t to) {
+    // noted. Ends of two groups meet only within this round's tolerance, so a stroke whose
+    // ends are listed needs only their new neighbours, and none when the summary of its lists
+    // names none this round. The ends of the other strokes are looked up in the cells, cell
+    // by cell: a cell whose 3 × 3 cells hold one group only (joined strokes aside) is passed
+    // over.
+    using Pair = std::pair<uint32_t, uint32_t>;
+    const auto meetIn = [&](std::vector<Pair>& out, uint32_t mine) {
+        return [&out, mine, this](uint32_t other) {
+            const uint32_t s = other / 2;
+            if (stamp_[s] == kJoined) return;
+            const uint32_t theirs = group_[s];
+            if (theirs != mine && (out.empty() || out.back() != Pair{mine, theirs})) out.push_back({mine, theirs});
+        };
+    };
+    const size_t runs = IndexRunCount(order_.size(), kMinStrokesPerRun, threads_);
+    std::vector<std::vector<Pair>> pairs(2 * runs);
+    ForEachNumberedRun(order_.size(), runs, threads_, [&](size_t r, size_t from, size_t to) {
+        std::vector<Pair>& out = pairs[r];
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t id = order_[i];
+            const uint32_t mine = group_[id];
+            if (!changed[mine] || !ends_.StrokeListed(id, round) || !ends_.StrokeMeetsAnew(id, round)) continue;
+            const auto meet = meetIn(out, mine);
+            for (uint32_t e : {2 * id, 2 * id + 1})
+                ends_.ForEachListedWithin(e, round, [&](uint32_t other, size_t first) {
+                    if (first == round) meet(other);
+                });
+        }
+    });
+    if (ends_.AnyCrowded(round)) {
+        const EndCells& cells = ends_.Cells();
+        const size_t cellCount = cells.CellCount();
+        constexpr uint32_t kMixed = 0xFFFFFFFEu;
+        // By cell: the one group its strokes not joined are of, kNone for none, kMixed for
+        // several.
+        std::vector<uint32_t> cellGroup(cellCount, kNone);
+        ForEachIndexRun(cellCount, kMinStrokesPerRun / 8, threads_, [&](size_t from, size_t to) {
             for (size_t c = from; c < to; ++c) {
                 uint32_t shared = kNone;
                 for (uint32_t i = cells.CellBegin(static_cast<uint32_t>(c)); i < cells.CellEnd(static_cast<uint32_t>(c)); ++i) {
@@ -916,46 +976,32 @@ std::vector<uint32_t> LoopRounds::JoinGroups(const std::vector<uint8_t>& changed
                 cellGroup[c] = shared;
             }
         });
-    }
-    const auto alone = [&](uint32_t e, uint32_t group) {
-        const uint32_t cell = cells.CellOf(e);
-        if (cell == EndCells::kNone) return true;
-        const EndCells::Around a = cells.CellsAround(cell);
-        for (int side = 0; side < 3; ++side)
-            for (uint32_t c = a.first[side]; c < a.last[side]; ++c)
-                if (cellGroup[c] != group && cellGroup[c] != kNone) return false;
-        return true;
-    };
-    using Pair = std::pair<uint32_t, uint32_t>;
-    const size_t runs = IndexRunCount(order_.size(), kMinStrokesPerRun, threads_);
-    std::vector<std::vector<Pair>> pairs(runs);
-    ForEachNumberedRun(order_.size(), runs, threads_, [&](size_t r, size_t from, size_t to) {
-        std::vector<Pair>& out = pairs[r];
-        for (size_t i = from; i < to; ++i) {
-            const uint32_t id = order_[i];
-            const uint32_t mine = group_[id];
-            if (!changed[mine]) continue;
-            const auto meet = [&](uint32_t other) {
-                const uint32_t s = other / 2;
-                if (stamp_[s] == kJoined) return;
-                const uint32_t theirs = group_[s];
-                if (theirs != mine && (out.empty() || out.back() != Pair{mine, theirs})) out.push_back({mine, theirs});
-            };
-            for (uint32_t e : {2 * id, 2 * id + 1}) {
-                if (ends_.Listed(e, round)) {
-                    ends_.ForEachListedWithin(e, round, [&](uint32_t other, size_t first) {
-                        if (first == round) meet(other);
+        const size_t cellRuns = IndexRunCount(cellCount, kMinStrokesPerRun / 8, threads_);
+        pairs.resize(runs + cellRuns);
+        ForEachNumberedRun(cellCount, cellRuns, threads_, [&](size_t r, size_t from, size_t to) {
+            std::vector<Pair>& out = pairs[runs + r];
+            for (size_t c = from; c < to; ++c) {
+                const uint32_t cell = static_cast<uint32_t>(c);
+                if (cellGroup[c] == kNone) continue;
+                // One group around: no end here meets another.
+                bool alone = cellGroup[c] != kMixed;
+                const EndCells::Around& a = cells.CellsAround(cell);
+                for (int side = 0; side < 3 && alone; ++side)
+                    for (uint32_t k = a.first[side]; k < a.last[side] && alone; ++k)
+                        alone = cellGroup[k] == kNone || cellGroup[k] == cellGroup[c];
+                if (alone) continue;
+                for (uint32_t i = cells.CellBegin(cell); i < cells.CellEnd(cell); ++i) {
+                    const CellEntry& q = cells.Entry(i);
+                    const uint32_t id = q.end / 2;
+                    if (stamp_[id] == kJoined || !changed[group_[id]] || ends_.StrokeListed(id, round)) continue;
+                    const auto meet = meetIn(out, group_[id]);
+                    cells.ForEachNear(q.end, [&](const CellEntry& o) {
+                        if (StrokeEndNeighbours::Within(o.at, q.at, tol)) meet(o.end);
                     });
-                    continue;
                 }
-                if (alone(e, mine)) continue;
-                const StrokeEnd at = ends_.End(e);
-                cells.ForEachNear(e, [&](const CellEntry& o) {
-                    if (StrokeEndNeighbours::Within(o.at, at, tol)) meet(o.end);
-                });
             }
-        }
-    });
+        });
+    }
 
     // The groups joined, serially (union by size, paths halved); then each stroke's new group
     // is read on the worker threads (the trees are shallow).
@@ -1004,7 +1050,7 @@ std::vector<uint32_t> LoopRounds::JoinGroups(const std::vector<uint8_t>& changed
 }
 
 bool LoopRounds::FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t firstCluster, uint32_t* members,
-                            std::vector<uint32_t>& begins, LiveCells* live, ShapeRunControl& control)
+                            std::vector<uint32_t>& begins, GroupCells* live, ShapeRunControl& control)
 {
     // Every stroke not yet taken, in band order, begins a cluster.
     std::vector<uint32_t> freeEnds, near;
@@ -1022,7 +1068,7 @@ bool LoopRounds::FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t fi
     return true;
 }
 
-uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, LiveCells* live,
+uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells* live,
                            std::vector<uint32_t>& freeEnds, std::vector<uint32_t>& near, ShapeRunControl& control)
 {
     const uint32_t stamp = floodNumber_;
@@ -1046,11 +1092,17 @@ uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, u
         const uint32_t q = freeEnds.back();
         freeEnds.pop_back();
         near.clear();
-        if (live && !ends_.Listed(q, round)) {
-            // What is left in the live copy is not taken (nor joined).
-            const StrokeEnd at = ends_.End(q);
+        if (live) {
+            // What is left in the live copy is not taken (nor joined): far fewer ends than
+            // the end's list would name, as the flood takes what it meets. An end that is no
+            // finite point is within nothing.
+            if (!live->Filed(q)) continue;
+            const StrokeEnd at = live->Point(q);
             live->ForEachInNear(q, [&](const CellEntry& o) {
-                if (StrokeEndNeighbours::Within(o.at, at, tol)) near.push_back(o.end);
+                if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
+                // The flood goes on from the far end of the stroke: its note is asked for now.
+                live->Prefetch(o.end ^ 1u);
+                near.push_back(o.end);
             });
         } else {
             ends_.ForEachWithin(q, round, [&](uint32_t other) {
@@ -1145,18 +1197,15 @@ void LoopRounds::JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops)
 }
 
 
-LiveCells* LoopRounds::LiveForRound()
+GroupCells* LoopRounds::GroupCellsForRound()
 {
     if (!ends_.AnyCrowded(round_)) return nullptr;
-    if (!live_.AttachedTo(ends_.Cells(), ends_.CellsVersion()))
-        live_.Attach(ends_.Cells(), ends_.CellsVersion(), [this](uint32_t e) { return stamp_[e / 2] == kJoined; },
-                     threads_);
-    live_.Reset(threads_);
-    return &live_;
+    groupCells_.Build(ends_.Cells(), [this](uint32_t e) { return stamp_[e / 2] == kJoined ? kNone : group_[e / 2]; }, threads_);
+    return &groupCells_;
 }
 
-void LoopRounds::SearchClusters(const TakenClusters& clusters, size_t giant, LiveCells* live, PlotShapeList& loops,
-                                SearchedClusters& out)
+void LoopRounds::SearchClusters(const TakenClusters& clusters, const std::vector<uint32_t>& groupOf, GroupCells* live,
+                                PlotShapeList& loops, SearchedClusters& out)
 {
     const size_t count = clusters.Count();
     const uint32_t searchedMembers = clusters.begins.back();
@@ -1169,50 +1218,82 @@ void LoopRounds::SearchClusters(const TakenClusters& clusters, size_t giant, Liv
                 break;
             }
     }
-    // Runs of consecutive clusters with about equal strokes, each searched by a searcher of
-    // its own; their loops, what they leave and what they join are put together in run order,
-    // which is cluster order.
+    // Each group's clusters are searched in turn by one searcher (the live cells of a group
+    // are one thread's); the groups are shared out, the largest first, the small ones
+    // gathered until a run holds enough strokes. Loops, what is left and what is joined are
+    // noted by cluster and put together in cluster order.
+    std::vector<uint32_t> byGroup(count);
+    for (uint32_t c = 0; c < count; ++c) byGroup[c] = c;
+    std::stable_sort(byGroup.begin(), byGroup.end(), [&](uint32_t a, uint32_t b) { return groupOf[a] < groupOf[b]; });
+    struct Segment {
+        uint32_t begin, end;  // in byGroup
+        uint32_t strokes;
+    };
+    std::vector<Segment> segments;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t c = byGroup[k];
+        if (segments.empty() || groupOf[byGroup[segments.back().begin]] != groupOf[c]) segments.push_back({k, k, 0});
+        segments.back().end = k + 1;
+        segments.back().strokes += clusters.begins[c + 1] - clusters.begins[c];
+    }
+    std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.strokes > b.strokes; });
+    std::vector<uint32_t> runBegins;
+    for (size_t k = 0, strokes = kMinSearchStrokesPerRun; k < segments.size(); ++k) {
+        if (strokes >= kMinSearchStrokesPerRun) {
+            runBegins.push_back(static_cast<uint32_t>(k));
+            strokes = 0;
+        }
+        strokes += segments[k].strokes;
+    }
+    runBegins.push_back(static_cast<uint32_t>(segments.size()));
+    const size_t runs = stopped_ ? 0 : runBegins.size() - 1;
     struct RunResult {
         FoundLoops loops;
-        std::vector<uint32_t> left, joined;
-    };
-    const size_t runs = stopped_ || count == 0
-                            ? 0
-                            : std::clamp<size_t>(searchedMembers / kMinSearchStrokesPerRun, 1,
-                                                 static_cast<size_t>(RunsForThreads(threads_)));
-    const auto firstOfRun = [&](size_t run) {
-        const uint32_t from = static_cast<uint32_t>(uint64_t{searchedMembers} * run / runs);
-        return static_cast<size_t>(std::lower_bound(clusters.begins.begin(), clusters.begins.end() - 1, from) -
-                                   clusters.begins.begin());
+        std::vector<uint32_t> joined;
     };
     std::vector<RunResult> results(runs);
-    std::vector<uint32_t> leftCount(count, 0);
+    // By cluster: its run and its loops there, its strokes left (written where its members
+    // begin) and whether it joined any.
+    std::vector<uint32_t> runOf(count, 0), loopsFrom(count, 0), loopsTo(count, 0), leftCount(count, 0);
+    std::vector<uint32_t> leftByCluster(searchedMembers);
     out.joinedAny.assign(count, 0);
     const bool finished = RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl& control) {
         const size_t r = static_cast<size_t>(run);
         RunResult& result = results[r];
-        result.left.reserve(clusters.begins[firstOfRun(r + 1)] - clusters.begins[firstOfRun(r)]);
-        Searcher searcher(*this, control, nullptr);
-        Searcher giantSearcher(*this, control, live);
-        for (size_t c = firstOfRun(r), last = firstOfRun(r + 1); c < last; ++c) {
-            const size_t leftBefore = result.left.size(), joinedBefore = result.joined.size();
-            if (!(c == giant ? giantSearcher : searcher).Search(clusters, c, result.loops, result.left, result.joined))
-                break;
-            leftCount[c] = static_cast<uint32_t>(result.left.size() - leftBefore);
-            out.joinedAny[c] = result.joined.size() > joinedBefore ? 1 : 0;
-        }
+        Searcher searcher(*this, control, live);
+        std::vector<uint32_t> left;
+        for (uint32_t s = runBegins[r]; s < runBegins[r + 1]; ++s)
+            for (uint32_t k = segments[s].begin; k < segments[s].end; ++k) {
+                const uint32_t c = byGroup[k];
+                const size_t joinedBefore = result.joined.size();
+                left.clear();
+                runOf[c] = static_cast<uint32_t>(r);
+                loopsFrom[c] = static_cast<uint32_t>(result.loops.Count());
+                if (!searcher.Search(clusters, c, result.loops, left, result.joined)) return;
+                loopsTo[c] = static_cast<uint32_t>(result.loops.Count());
+                leftCount[c] = static_cast<uint32_t>(left.size());
+                std::copy(left.begin(), left.end(), leftByCluster.begin() + clusters.begins[c]);
+                out.joinedAny[c] = result.joined.size() > joinedBefore ? 1 : 0;
+                // What a cluster left is out of the way of the group's next clusters.
+                if (live)
+                    for (uint32_t id : left) {
+                        live->TakeOut(2 * id);
+                        live->TakeOut(2 * id + 1);
+                    }
+            }
     }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
     if (!finished) stopped_ = true;
     FoundLoops found;
     out.left.clear();
     out.left.reserve(searchedMembers);
-    for (RunResult& result : results) {
-        found.Append(result.loops);
-        out.left.insert(out.left.end(), result.left.begin(), result.left.end());
-        joined_.insert(joined_.end(), result.joined.begin(), result.joined.end());
-    }
     out.leftBegins.assign(count + 1, 0);
-    for (size_t c = 0; c < count; ++c) out.leftBegins[c + 1] = out.leftBegins[c] + leftCount[c];
+    for (size_t c = 0; c < count; ++c) {
+        if (runs > 0) found.Append(results[runOf[c]].loops, loopsFrom[c], loopsTo[c]);
+        out.left.insert(out.left.end(), leftByCluster.begin() + clusters.begins[c],
+                        leftByCluster.begin() + clusters.begins[c] + leftCount[c]);
+        out.leftBegins[c + 1] = out.leftBegins[c] + leftCount[c];
+    }
+    for (RunResult& result : results) joined_.insert(joined_.end(), result.joined.begin(), result.joined.end());
     JoinFoundLoops(found, loops);
 }
 
@@ -1233,36 +1314,44 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     const size_t units = unitBegins_.size() - 1;
     const size_t count = groups.size();
 
-    // Each changed group's strokes in band order: counted and filed in list order (serially),
-    // then each group's sorted by band, stably, the groups on the worker threads.
+    // Each changed group's strokes in band order: the strokes in band order (MakeKeys) filed
+    // by group, stably, in runs on the worker threads (each run counts its strokes of each
+    // group, then files them where the runs before it leave off); serially when the groups
+    // are too many for a count of each in every run.
     std::vector<uint32_t>& index = up_;  // by group name: its index among the changed groups
     for (size_t k = 0; k < count; ++k) index[groups[k]] = static_cast<uint32_t>(k);
     std::vector<uint32_t> begin(count + 1, 0);
-    for (uint32_t id : order_)
-        if (changed[group_[id]]) ++begin[index[group_[id]] + 1];
-    for (size_t k = 0; k < count; ++k) begin[k + 1] += begin[k];
-    std::vector<uint32_t> inBands(begin[count]);
+    std::vector<uint32_t> inBands;
     {
-        std::vector<uint32_t> at(begin.begin(), begin.end() - 1);
-        for (uint32_t id : order_)
-            if (changed[group_[id]]) inBands[at[index[group_[id]]]++] = id;
+        const size_t n = inBands_.size();
+        size_t runs = IndexRunCount(n, kMinStrokesPerRun, threads_);
+        if (runs * count > n) runs = 1;
+        std::vector<uint32_t> at(runs * count, 0);  // by group, then run
+        const auto groupOf = [&](uint32_t id) { return changed[group_[id]] ? index[group_[id]] : kNone; };
+        ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (const uint32_t k = groupOf(inBands_[i]); k != kNone) ++at[k * runs + r];
+        });
+        uint32_t total = 0;
+        for (size_t k = 0; k < count; ++k) {
+            begin[k] = total;
+            for (size_t r = 0; r < runs; ++r) {
+                const uint32_t c = at[k * runs + r];
+                at[k * runs + r] = total;
+                total += c;
+            }
+        }
+        begin[count] = total;
+        inBands.resize(total);
+        ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (const uint32_t k = groupOf(inBands_[i]); k != kNone) inBands[at[k * runs + r]++] = inBands_[i];
+        });
     }
     if (!Proceed()) {
         KeepNotJoined();
         return false;
     }
-    ForEachIndexRun(count, 16, threads_, [&](size_t from, size_t to) {
-        std::vector<uint32_t> scratch;
-        for (size_t k = from; k < to; ++k) {
-            uint32_t* first = inBands.data() + begin[k];
-            uint32_t* last = inBands.data() + begin[k + 1];
-            // Keys ascend with the list's places, so a stable sort by band is the band order.
-            scratch.assign(first, last);
-            std::stable_sort(scratch.begin(), scratch.end(),
-                             [this](uint32_t a, uint32_t b) { return key_[a] >> 32 < key_[b] >> 32; });
-            std::copy(scratch.begin(), scratch.end(), first);
-        }
-    });
 
     // The groups flooded side by side, the largest first (over the live cells when ends are
     // crowded this round): each stroke not yet taken, in band order, begins a cluster.
@@ -1273,8 +1362,7 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     for (uint32_t k = 0; k < count; ++k) bySize[k] = k;
     std::stable_sort(bySize.begin(), bySize.end(),
                      [&](uint32_t a, uint32_t b) { return begin[a + 1] - begin[a] > begin[b + 1] - begin[b]; });
-    const size_t largestGroup = count == 0 ? kNone : bySize[0];
-    LiveCells* live = count == 0 ? nullptr : LiveForRound();
+    GroupCells* live = count == 0 ? nullptr : GroupCellsForRound();
     // Runs of the groups by size: the large ones each a run of its own, the small ones gathered
     // until a run holds enough strokes.
     std::vector<uint32_t> runBegins;
@@ -1292,7 +1380,7 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         for (uint32_t r = runBegins[static_cast<size_t>(run)]; r < runBegins[static_cast<size_t>(run) + 1]; ++r) {
             const uint32_t k = bySize[r];
             if (!FloodGroup(inBands.data() + begin[k], begin[k + 1] - begin[k], firstCluster + begin[k],
-                            members.data() + begin[k], clusterBegins[k], k == largestGroup ? live : nullptr, control))
+                            members.data() + begin[k], clusterBegins[k], live, control))
                 return;
         }
     }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
@@ -1324,7 +1412,6 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     TakenClusters taken;
     taken.begins.push_back(0);
     std::vector<uint32_t> groupOf;  // by taken cluster: its group's name
-    size_t giant = kNone;
     for (const Placed& p : placed) {
         if (p.index != kTaken) continue;
         const uint32_t from = p.cluster;
@@ -1333,7 +1420,6 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         const std::vector<uint32_t>& local = clusterBegins[k];
         const uint32_t j = static_cast<uint32_t>(cluster - (firstCluster + begin[k]));
         const uint32_t to = begin[k] + local[j + 1];
-        if (giant == kNone || to - from > taken.begins[giant + 1] - taken.begins[giant]) giant = taken.numbers.size();
         taken.members.insert(taken.members.end(), members.begin() + from, members.begin() + to);
         taken.begins.push_back(static_cast<uint32_t>(taken.members.size()));
         taken.numbers.push_back(cluster);
@@ -1343,7 +1429,7 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
     if (live) live->Reset(threads_);
 
     SearchedClusters searched;
-    SearchClusters(taken, giant, live, loops, searched);
+    SearchClusters(taken, groupOf, live, loops, searched);
     if (stopped_) {
         KeepNotJoined();
         return false;
@@ -1367,11 +1453,6 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         }
         if (order.size() != unitBegins.back()) unitBegins.push_back(static_cast<uint32_t>(order.size()));
     }
-    if (live)
-        for (uint32_t id : joined_) {
-            live->Drop(2 * id);
-            live->Drop(2 * id + 1);
-        }
     order_ = std::move(order);
     unitBegins_ = std::move(unitBegins);
     anyUnits_ = true;
@@ -1389,9 +1470,9 @@ void LoopRounds::KeepNotJoined()
     unitBegins_ = {0, static_cast<uint32_t>(order_.size())};
 }
 
-void LoopRounds::Renumber()
+void LoopRounds::Renumber(size_t nextRound)
 {
-    ends_.KeepStrokes(order_);
+    ends_.KeepStrokes(order_, nextRound);
     // Each array is gathered in the new order and replaces the old one before the next is
     // gathered, so only one array is ever held twice.
     const auto gather = [&](auto& array, size_t perStroke) {
@@ -1508,7 +1589,7 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
                 finished = false;
                 break;
             }
-            if (renumberAfter) rounds.Renumber();
+            if (renumberAfter) rounds.Renumber(round + 1);
         }
         strokes = rounds.TakeLeft();
     }

@@ -60,47 +60,66 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
     });
     firstCrowded_ = rounds == 0 ? 0 : unlisted;
     if (rounds == 0 || unlisted == 0) {
+        SumUpStrokes();
         PrepareRound(0);
         return;
     }
-    const float maxTol = tolerances_.back();
-    EndCells listing;
-    listing.Build(ends, maxTol, threads_);
-    std::vector<StrokeEnd>().swap(ends);
-
-    // Each filed end's neighbours within the largest tolerance: counted, the round that makes
-    // the end crowded found (the round of its (K+1)-th nearest neighbour), and the listed ones
-    // filed in its record, sorted by round, then by end.
-    const auto list = [&](bool fill) {
-        ForEachIndexRun(listing.EntryCount(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+    // Two levels: an end with more neighbours than a list holds within a middle tolerance
+    // (the widest up to half the largest) is listed from cells that wide, a quarter of the
+    // area; the others, from cells of the largest tolerance. Dense ends (most of a dense
+    // sheet's) are decided at the first level.
+    size_t middle = rounds;
+    for (size_t r = 0; r + 1 < rounds; ++r)
+        if (tolerances_[r] <= tolerances_.back() / 2) middle = r;
+    const std::vector<size_t> levels = middle < rounds ? std::vector<size_t>{middle, rounds - 1} : std::vector<size_t>{rounds - 1};
+    // By end: the level it is listed at (levels.size() while undecided; an end that is no
+    // finite point has no neighbour to list).
+    std::vector<uint8_t> level(n);
+    ForEachIndexRun(n, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t e = from; e < to; ++e) level[e] = Within(ends[e], ends[e], 0.0f) ? static_cast<uint8_t>(levels.size()) : 0;
+    });
+    std::vector<EndCells> cells(levels.size());
+    // Each end's neighbours within a level's tolerance: counted, the round that makes the end
+    // crowded found (the round of its (K+1)-th nearest neighbour), and the listed ones filed in
+    // its record, sorted by round, then by end. The ends are taken in the cells' order, so
+    // ends near each other follow each other.
+    const auto list = [&](size_t at, bool fill) {
+        const EndCells& filed = cells[at];
+        const size_t last = levels[at];
+        const float widest = tolerances_[last];
+        ForEachIndexRun(filed.EntryCount(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
             std::vector<double> apart;
             std::vector<uint64_t> listed;
             for (size_t i = from; i < to; ++i) {
-                const uint32_t e = listing.Entry(static_cast<uint32_t>(i)).end;
+                const uint32_t e = filed.Entry(static_cast<uint32_t>(i)).end;
+                const StrokeEnd point = filed.Entry(static_cast<uint32_t>(i)).at;
                 EndEntry& q = entries_[e];
-                if (fill && q.count == 0) continue;  // no neighbour
-                const StrokeEnd at = q.at;
                 if (!fill) {
+                    if (level[e] < at) continue;  // decided at a level before
                     apart.clear();
-                    listing.ForEachNear(e, [&](const CellEntry& o) {
-                        if (o.end != e && Within(o.at, at, maxTol)) apart.push_back(Apart(o.at, at));
+                    filed.ForEachNear(e, [&](const CellEntry& o) {
+                        if (o.end != e && Within(o.at, point, widest)) apart.push_back(Apart(o.at, point));
                     });
                     if (apart.size() > kListedNeighbours) {
                         std::nth_element(apart.begin(), apart.begin() + kListedNeighbours, apart.end());
                         q.crowdedFrom = FirstRoundWithin(tolerances_, apart[kListedNeighbours]);
-                        const double widest = q.crowdedFrom == 0 ? -1.0 : tolerances_[q.crowdedFrom - 1u];
+                        const double within = q.crowdedFrom == 0 ? -1.0 : tolerances_[q.crowdedFrom - 1u];
                         q.count = static_cast<uint8_t>(
-                            std::count_if(apart.begin(), apart.end(), [&](double d) { return d <= widest; }));
-                    } else {
+                            std::count_if(apart.begin(), apart.end(), [&](double d) { return d <= within; }));
+                        level[e] = static_cast<uint8_t>(at);
+                    } else if (last + 1 == rounds) {
                         q.count = static_cast<uint8_t>(apart.size());
+                        level[e] = static_cast<uint8_t>(at);
                     }
                     continue;
                 }
+                if (level[e] != at || q.count == 0) continue;
                 listed.clear();
-                listing.ForEachNear(e, [&](const CellEntry& o) {
-                    if (o.end == e || !Within(o.at, at, maxTol)) return;
-                    const uint8_t round = FirstRoundWithin(tolerances_, Apart(o.at, at));
-                    if (round < q.crowdedFrom) listed.push_back(uint64_t{round} << 32 | o.end);
+                // The listed neighbours are those within the round before the end is crowded.
+                const float within = q.crowdedFrom == rounds ? widest : tolerances_[q.crowdedFrom - 1u];
+                filed.ForEachNear(e, [&](const CellEntry& o) {
+                    if (o.end == e || !Within(o.at, point, within)) return;
+                    listed.push_back(uint64_t{FirstRoundWithin(tolerances_, Apart(o.at, point))} << 32 | o.end);
                 });
                 std::sort(listed.begin(), listed.end());
                 uint32_t k = 0;
@@ -109,7 +128,13 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
             }
         });
     };
-    list(false);
+    for (size_t at = 0; at < levels.size(); ++at) {
+        // The last level's cells are needed only for the ends still undecided.
+        if (at > 0 && std::none_of(level.begin(), level.end(), [&](uint8_t l) { return l == levels.size(); })) break;
+        cells[at].Build(ends, tolerances_[levels[at]], threads_);
+        list(at, false);
+    }
+    std::vector<StrokeEnd>().swap(ends);
     // Lists of ends that follow each other lie side by side (the rounds read them in about
     // that order).
     uint32_t total = 0;
@@ -120,13 +145,33 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
     }
     // Every entry is written by the filing.
     near_ = std::make_unique_for_overwrite<uint32_t[]>(total);
-    list(true);
+    for (size_t at = 0; at < levels.size(); ++at)
+        if (!cells[at].Empty()) list(at, true);
+    SumUpStrokes();
     // Cells of the largest tolerance are those the first crowded round would file.
-    if (firstCrowded_ < rounds && std::min(maxTol, tolerances_[firstCrowded_] * kCellGrowth) >= maxTol) {
-        cells_ = std::move(listing);
+    EndCells& widest = cells.back();
+    if (!widest.Empty() && firstCrowded_ < rounds &&
+        std::min(tolerances_.back(), tolerances_[firstCrowded_] * kCellGrowth) >= tolerances_.back()) {
+        cells_ = std::move(widest);
         ++cellsVersion_;
     }
     PrepareRound(0);
+}
+
+void StrokeEndNeighbours::SumUpStrokes()
+{
+    strokes_.resize(entries_.size() / 2);
+    ForEachIndexRun(strokes_.size(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            StrokeRounds& sum = strokes_[i];
+            sum = StrokeRounds{0, static_cast<uint8_t>(std::min(entries_[2 * i].crowdedFrom, entries_[2 * i + 1].crowdedFrom))};
+            for (size_t e : {2 * i, 2 * i + 1})
+                ForEachListed(entries_[e], [&](uint32_t entry) {
+                    sum.newRounds |= uint64_t{1} << (entry & kRoundMask);
+                    return true;
+                });
+        }
+    });
 }
 
 void StrokeEndNeighbours::PrepareRound(size_t round)
@@ -142,7 +187,7 @@ void StrokeEndNeighbours::PrepareRound(size_t round)
     ++cellsVersion_;
 }
 
-void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
+void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept, size_t fromRound)
 {
     std::vector<uint32_t> newEnd(entries_.size(), EndCells::kNone);
     ForEachIndexRun(kept.size(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
@@ -163,9 +208,14 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     };
     std::vector<uint32_t> runFirst(runs + 1, 0);
     std::vector<size_t> runCrowded(runs, tolerances_.size());
+    // A list no round from fromRound on reads (its end crowded by then) is dropped.
+    const auto keepsList = [&](const EndEntry& old) { return fromRound < old.crowdedFrom; };
     inRuns([&](size_t r, size_t from, size_t to) {
         uint32_t overflow = 0;
-        for (size_t e = from; e < to; ++e) overflow += Overflow(entries_[oldEnd(e)].count);
+        for (size_t e = from; e < to; ++e) {
+            const EndEntry& old = entries_[oldEnd(e)];
+            overflow += keepsList(old) ? Overflow(old.count) : 0;
+        }
         runFirst[r + 1] = overflow;
     });
     for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
@@ -179,6 +229,7 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
             entries[e].first = at;
             entries[e].crowdedFrom = old.crowdedFrom;
             runCrowded[r] = std::min<size_t>(runCrowded[r], old.crowdedFrom);
+            if (!keepsList(old)) continue;
             at += Overflow(old.count);
             uint32_t k = 0;
             ForEachListed(old, [&](uint32_t entry) {
@@ -193,7 +244,8 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     near_ = std::move(near);
     firstCrowded_ = tolerances_.size();
     for (size_t crowded : runCrowded) firstCrowded_ = std::min(firstCrowded_, crowded);
-    // The cells are filed again, by the new numbers, when a round needs them.
-    cells_.Clear();
+    SumUpStrokes();
+    // The cells keep their ends under the new numbers.
+    if (!cells_.Empty()) cells_.Renumber(newEnd, newEnds, threads_);
     ++cellsVersion_;
 }

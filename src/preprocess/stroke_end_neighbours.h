@@ -47,8 +47,9 @@ public:
     // then waits for one memory read per step instead of two.
     void Prefetch(uint32_t e) const { __builtin_prefetch(&entries_[e]); }
     // Keeps the strokes kept[0], kept[1], ... as strokes 0, 1, ... (their ends with them) and
-    // forgets the others: their ends are within nothing any more.
-    void KeepStrokes(const std::vector<uint32_t>& kept);
+    // forgets the others: their ends are within nothing any more. Rounds before fromRound are
+    // not asked again, so lists no round from there reads are dropped.
+    void KeepStrokes(const std::vector<uint32_t>& kept, size_t fromRound);
     float Tolerance(size_t round) const { return tolerances_[round]; }
     size_t Rounds() const { return tolerances_.size(); }
 
@@ -60,6 +61,10 @@ public:
     bool AnyCrowded(size_t round) const { return firstCrowded_ <= round; }
     // Whether end e's neighbours at the round come from its list (else from the cells).
     bool Listed(uint32_t e, size_t round) const { return round < entries_[e].crowdedFrom; }
+    // The same for both ends of stroke i, and whether a list of stroke i's ends takes a
+    // neighbour in first at the round (read off a summary by stroke, not the lists).
+    bool StrokeListed(uint32_t i, size_t round) const { return round < strokes_[i].crowdedFrom; }
+    bool StrokeMeetsAnew(uint32_t i, size_t round) const { return (strokes_[i].newRounds >> round & 1u) != 0; }
     // The cells of the look-ups of crowded ends, and a number that changes whenever they do.
     const EndCells& Cells() const { return cells_; }
     uint64_t CellsVersion() const { return cellsVersion_; }
@@ -136,6 +141,14 @@ private:
     // The room an end's list takes in near_.
     static uint32_t Overflow(uint32_t count) { return count > kInlineNeighbours ? count - kInlineNeighbours : 0; }
     std::vector<EndEntry> entries_;  // by end
+    // By stroke: the first round from which an end of it is crowded, and a bit for each round
+    // whose tolerance first takes in a neighbour its ends' lists name.
+    struct StrokeRounds {
+        uint64_t newRounds = 0;
+        uint8_t crowdedFrom = 0;
+    };
+    std::vector<StrokeRounds> strokes_;
+    void SumUpStrokes();
     std::vector<float> tolerances_;
     int threads_;
     static constexpr uint32_t kRoundMask = (1u << kRoundBits) - 1;

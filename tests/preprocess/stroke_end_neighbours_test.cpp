@@ -1,6 +1,7 @@
 // StrokeEndNeighbours: the lists made and renumbered on several worker threads are those of one
 // thread, end for end and in the same order, and they hold exactly the ends within each
-// round's tolerance, crowded ends (answered from the cells) included.
+// round's tolerance, crowded ends (answered from the cells) included, before and after a
+// renumbering.
 #include "preprocess/stroke_end_neighbours.h"
 
 #include <gtest/gtest.h>
@@ -62,10 +63,11 @@ Sheet MakeSheet(uint32_t seed)
 }
 
 // Every end's neighbours in every round, in the order ForEachWithin gives them, are the same.
-void ExpectSameListing(StrokeEndNeighbours& one, StrokeEndNeighbours& several, size_t ends, int threads)
+void ExpectSameListing(StrokeEndNeighbours& one, StrokeEndNeighbours& several, size_t ends, int threads,
+                       size_t firstRound)
 {
     std::vector<uint32_t> a, b;
-    for (size_t round = 0; round < kTolerances.size(); ++round) {
+    for (size_t round = firstRound; round < kTolerances.size(); ++round) {
         one.PrepareRound(round);
         several.PrepareRound(round);
         for (uint32_t e = 0; e < ends; ++e) {
@@ -78,12 +80,12 @@ void ExpectSameListing(StrokeEndNeighbours& one, StrokeEndNeighbours& several, s
     }
 }
 
-// The ends ForEachWithin gives for the sampled ends in every round are the ends within the
-// round's tolerance, found by comparing each with every end.
+// The ends ForEachWithin gives for the sampled ends in every round from firstRound on are the
+// ends within the round's tolerance, found by comparing each with every end.
 void ExpectWithinExactly(StrokeEndNeighbours& neighbours, const std::vector<StrokeEnd>& ends,
-                         const std::vector<uint32_t>& sample)
+                         const std::vector<uint32_t>& sample, size_t firstRound)
 {
-    for (size_t round = 0; round < kTolerances.size(); ++round) {
+    for (size_t round = firstRound; round < kTolerances.size(); ++round) {
         neighbours.PrepareRound(round);
         for (uint32_t e : sample) {
             std::vector<uint32_t> expected, got;
@@ -124,13 +126,14 @@ TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
             // Both made alike and asked the same rounds in the same order.
             StrokeEndNeighbours one(sheet.ends, kTolerances, 1);
             StrokeEndNeighbours several(sheet.ends, kTolerances, threads);
-            ExpectSameListing(one, several, sheet.ends.size(), threads);
-            ExpectWithinExactly(one, sheet.ends, sample);
-            StrokeEndNeighbours renumberedOne(sheet.ends, kTolerances, 1);
-            renumberedOne.KeepStrokes(kept);
-            several.KeepStrokes(kept);
-            ExpectSameListing(renumberedOne, several, keptEnds.size(), threads);
-            ExpectWithinExactly(several, keptEnds, keptSample);
+            ExpectSameListing(one, several, sheet.ends.size(), threads, 0);
+            ExpectWithinExactly(one, sheet.ends, sample, 0);
+            // Renumbered after the second round: the rounds from the third on, the lists of
+            // ends crowded by then dropped.
+            one.KeepStrokes(kept, 2);
+            several.KeepStrokes(kept, 2);
+            ExpectSameListing(one, several, keptEnds.size(), threads, 2);
+            ExpectWithinExactly(several, keptEnds, keptSample, 2);
         }
     }
 }
