@@ -18,6 +18,16 @@
 #include <malloc.h>
 #endif
 
+// Under AddressSanitizer the sanitizer's allocator serves malloc; glibc's is never set up, and
+// trimming it would touch arenas that do not exist.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_SANITIZER_HEAP 1
+#endif
+#endif
+
 void LimitHeapArenas()
 {
 #if !defined(CORVANE_HEAP_TCMALLOC) && defined(__GLIBC__)
@@ -36,7 +46,7 @@ void ReleaseFreedMemory()
         size_t after = 0;
         if (!MallocExtension_GetNumericProperty("tcmalloc.pageheap_free_bytes", &after) || after >= free) break;
     }
-#elif defined(__GLIBC__)
+#elif defined(__GLIBC__) && !defined(CORVANE_SANITIZER_HEAP)
     malloc_trim(0);
 #endif
 }

@@ -21,7 +21,8 @@ void LimitHeapArenas();
 
 // Hands the heap's free memory back to the system: after a large piece of work ended, the
 // process returns to about the size it had before it. Under tcmalloc the free spans go back
-// in steps of kReleaseStepBytes, each holding the allocator's page heap only for that step.
+// in steps of kReleaseStepBytes, each holding the allocator's page heap only for that step;
+// under glibc's malloc through malloc_trim; under a sanitizer's allocator nothing happens.
 void ReleaseFreedMemory();
 inline constexpr size_t kReleaseStepBytes = size_t{64} << 20;
 // Gives the calling thread's cache of freed blocks back to the heap all threads share (under
