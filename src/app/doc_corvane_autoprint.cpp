@@ -305,6 +305,7 @@ void CDocCorvane::MergeFilesByGa(CPrintTask** jobs, int count, CPrintTask* targe
         lists[i] = jobs[i]->GetCutList();
         if (lists[i] != nullptr && lists[i]->Count() > 0) EnlargeCachedBox(*lists[i], gap);
     }
+    target->WaitUntilCopied();
     delete target->jobList;
     target->jobList = new PlotShapeCutList;
 

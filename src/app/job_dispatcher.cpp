@@ -26,7 +26,6 @@
 #include "platform/message_box.h"
 #include "plotmodel/plot_shape_cut_list.h"
 #include "plotmodel/plot_shape_list.h"
-#include "plotmodel/shape_runs.h"
 
 #include <climits>
 #include <memory>
@@ -226,12 +225,9 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     input->page = page;
     // The row shows the stage the worker begins with from the start.
     const uint32_t firstStage = input->source == PageSource::kPaginate ? StringId::kStagePaginating : StringId::kStageReadingPage;
-    // The worker paginates its own copy: the job may change or go while it works. The copy is
-    // made here, where nothing changes the job meanwhile, on all the worker threads.
-    if (input->source != PageSource::kChosenPage) {
-        input->jobShapes = std::make_unique<PlotShapeList>();
-        CopyListInRuns(*task->GetCutList(), *input->jobShapes, ShapeWorkerThreads(0));
-    }
+    // The worker paginates its own copy: the job may change or go while it works. It makes the
+    // copy first thing; until then the job's shapes are lent to it (JobPreparation::WaitUntilCopied).
+    if (input->source != PageSource::kChosenPage) input->jobSource = task->GetCutList();
     preparations_[key] = std::make_unique<JobPreparation>(std::move(input));
     ShowJobPreparing(*task, firstStage, 0);
     return 1;

@@ -8,8 +8,11 @@
 #include "plotmodel/shape_runs.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <vector>
 
 namespace {
@@ -162,6 +165,18 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     result.preview = std::move(preview);
 }
 
+// The job shapes lent to workers until their copies are made; a list may be lent to several.
+struct LentLists {
+    std::mutex lock;
+    std::condition_variable returned;
+    std::multiset<const PlotShapeList*> lists;
+};
+LentLists& Lent()
+{
+    static LentLists lent;
+    return lent;
+}
+
 // The stage hook of the tests (empty in the program).
 std::function<void(PreparationStage)>& StageHook()
 {
@@ -174,7 +189,37 @@ std::function<void(PreparationStage)>& StageHook()
 JobPreparation::JobPreparation(std::unique_ptr<JobPreparationInput> input)
     : machineKey_(input->machineKey), jobRef_(input->jobRef), jobPath_(input->jobPath), input_(std::move(input))
 {
+    if (input_->jobSource != nullptr) {
+        std::lock_guard<std::mutex> hold(Lent().lock);
+        Lent().lists.insert(input_->jobSource);
+    }
     thread_ = std::thread([this] { Run(); });
+}
+
+void JobPreparation::CopyJobShapes()
+{
+    const PlotShapeList* source = input_->jobSource;
+    if (source == nullptr) return;
+    // The lent list goes back whatever happens to the copy.
+    struct GiveBack {
+        const PlotShapeList* list;
+        ~GiveBack()
+        {
+            std::lock_guard<std::mutex> hold(Lent().lock);
+            Lent().lists.erase(Lent().lists.find(list));
+            Lent().returned.notify_all();
+        }
+    } giveBack{source};
+    input_->jobSource = nullptr;
+    input_->jobShapes = std::make_unique<PlotShapeList>();
+    CopyListInRuns(*source, *input_->jobShapes, ShapeWorkerThreads(0));
+}
+
+void JobPreparation::WaitUntilCopied(const PlotShapeList* list)
+{
+    if (list == nullptr) return;
+    std::unique_lock<std::mutex> hold(Lent().lock);
+    Lent().returned.wait(hold, [list] { return Lent().lists.count(list) == 0; });
 }
 
 JobPreparation::~JobPreparation()
@@ -204,6 +249,7 @@ void JobPreparation::Run()
         return !cancel_.load();
     };
     try {
+        CopyJobShapes();
         RunPreparation(*input_, result_, stage, progress);
     } catch (const std::bad_alloc&) {
         // The job is too big for this computer: what was made is freed and the start refused.

@@ -1,12 +1,13 @@
 // JobPreparation: the heavy part of one dispatch (pagination or reading the page from the
 // state folder, then geometry preparation and the preview copy) on a worker thread of its own.
 //
-// Ownership: the worker works on what its input holds and nothing else: a copy of the job's
-// shapes, the machine values read under the link lock before it started, and a detached copy
-// of the machine's jet band values. It touches no view, no socket and no machine of the table,
-// and takes no lock of the link. Its files (page files, "PrintFileInfo.txt") go to the
-// machine's state folder; the GUI thread writes the page's start state only when it applies
-// the result.
+// Ownership: the worker works on what its input holds and nothing else: its copy of the job's
+// shapes (made first thing from the job's own, lent to it until then, so the GUI thread never
+// copies millions of shapes), the machine values read under the link lock before it started,
+// and a detached copy of the machine's jet band values. It touches no view, no socket and no
+// machine of the table, and takes no lock of the link. Its files (page files,
+// "PrintFileInfo.txt") go to the machine's state folder; the GUI thread writes the page's
+// start state only when it applies the result.
 // Messages: the worker posts WM_JOB_PREPARATION_PROGRESS when its stage or percent changed (at
 // most one waits at a time) and WM_JOB_PREPARATION_DONE when it ended, both to the main frame
 // with the machine key in wParam. They only wake the GUI thread: the stage, percent and result
@@ -52,7 +53,11 @@ struct JobPreparationInput {
     CString jobPath;
     PageSource source = PageSource::kPaginate;
     int32_t page = -1;  // the chosen page (kChosenPage)
-    // A copy of the job's shapes, for a pagination (null when the source needs none).
+    // The job's shapes, for a pagination (null when the source needs none): the worker makes
+    // its own copy of them before anything else, and the GUI thread changes or frees them only
+    // once that copy is made (JobPreparation::WaitUntilCopied).
+    const PlotShapeList* jobSource = nullptr;
+    // The worker's copy of the job's shapes (made from jobSource, or given whole).
     std::unique_ptr<PlotShapeList> jobShapes;
     bool edFile = false;
     CString folder;  // the machine's state folder
@@ -103,6 +108,11 @@ public:
     // had already finished.
     JobPreparationResult TakeResult();
 
+    // Waits until no worker is still copying list (a job's shapes lent to it): the GUI thread
+    // calls it before it changes a job's shapes or frees them. A copy takes a fraction of a
+    // second; a list no worker copies returns at once.
+    static void WaitUntilCopied(const PlotShapeList* list);
+
     // Tests only, set while no worker runs: called on each worker as a stage begins; it may
     // block for a bounded time to hold the worker there. Empty in the program.
     static void SetStageHookForTests(std::function<void(PreparationStage)> hook);
@@ -110,6 +120,8 @@ public:
 private:
     void Run();
     void Report(PreparationStage stage, int percent);
+    // Makes the worker's copy of the lent job shapes and gives them back.
+    void CopyJobShapes();
 
     const uint32_t machineKey_;
     const uint32_t jobRef_;

@@ -349,5 +349,30 @@ TEST_F(PreparationOverLink, ADense5MegabyteJobLeavesTheTimerTickingItsPercentNev
     EXPECT_FALSE(freedOnGui.load());
 }
 
+TEST_F(PreparationOverLink, AJobEditedOrRemovedAtOnceAfterItsStartWaitsForTheWorkersCopy)
+{
+    // The worker copies the job's shapes first thing; the GUI thread changes them or frees
+    // them only once that copy is made (under the address sanitizer a free meanwhile is
+    // caught). The start is then stopped, or goes with its job.
+    CPrintTask* job = LoadedJob("dense.plt", DenseFiveMegabytes());
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "removed" : "edited");
+        const uint32_t ref = job->jobRef;
+        ASSERT_EQ(doc_.DispatchJobToMachine(job, machine_, 1, -1), 1);
+        if (remove) {
+            doc_.RemoveJob(job);
+            EXPECT_EQ(doc_.FindJobByReference(ref), nullptr);
+        } else {
+            job->WaitUntilCopied();
+            for (PlotShape* s = job->GetCutList()->HeadShape(); s; s = job->GetCutList()->ShapeAfter(s))
+                s->SetPenIndex(2);
+            EXPECT_TRUE(doc_.CancelPreparation(machine_->ip));
+        }
+        ASSERT_TRUE(Drive([&] { return !doc_.IsMachineBeingPrepared(machine_->ip); }, kLifetimeMs));
+        CSingleLock lock(&link_.Server().GetLock(), TRUE);
+        EXPECT_EQ(machine_->task.HasWaitingJob(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace corvane_test
