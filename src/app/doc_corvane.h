@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CPrintTask;
 class JobPreparation;
@@ -148,6 +150,9 @@ public:
     static void DeleteFileQuietly(const CString& path);
     // 1 when name has an extension of the plot-file filter or ".P"/".p" and two digits.
     static int IsAcceptedJobFile(const CString& name);
+    // The filter of the Open and merge pickers: the document filter with its patterns, then
+    // all files.
+    static CString DocumentFileFilter();
     // 0 while a ticked job with copies left runs or waits on a machine that still holds work.
     int NoJobPending();
     // Clears the work-waiting handshake of every idle online machine.
@@ -223,8 +228,12 @@ public:
     // Reads and writes the extra directories and their scales.
     void LoadAutoDirectorySettings();
     void SaveAutoDirectorySettings();
-    // Scales list by the scales of the extra auto or merge directory that path lies in.
+    // Scales list by the scales of the extra auto or merge directory that path lies in (a
+    // "Merge:" job by the folder of its first file among the merge directories), and works out
+    // the shapes' and the list's bounds again; the main directories take no part.
     void ApplyAutoDirScale(const CString& path, PlotShapeList* list) const;
+    // The x and y scales ApplyAutoDirScale gives the shapes of path, or none.
+    std::optional<std::pair<float, float>> AutoDirScaleOf(const CString& path) const;
     // The document's open entry: lists path as a new top job (asking before replacing a
     // listed one), loads and shows it. 1 when listed.
     int OnOpenDocumentAsJob(const CString& path);

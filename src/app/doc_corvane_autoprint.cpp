@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "plotmodel/shape_runs.h"
 #include "preprocess/sheet_packing.h"
 #include "preprocess/sort_rect_genetic_algorithm.h"
 
@@ -135,22 +136,28 @@ void CDocCorvane::SaveAutoDirectorySettings()
     }
 }
 
-void CDocCorvane::ApplyAutoDirScale(const CString& path, PlotShapeList* list) const
+std::optional<std::pair<float, float>> CDocCorvane::AutoDirScaleOf(const CString& path) const
 {
     const int slash = path.ReverseFind(u'/');
-    if (list == nullptr || slash <= 0) return;
+    if (slash <= 0) return std::nullopt;
     const bool merged = path.Left(6) == CString(u"Merge:");
     const CString folder = merged ? path.Mid(6, slash - 6) : path.Left(slash);
     const CString* directories = merged ? extraMergeDirectories : extraAutoDirectories;
     for (int i = 0; i < 4; ++i) {
         CString directory = directories[i];
         directory.TrimRight(u'/');
-        // An unset directory (empty) names no folder, not the merged job "Merge:/x.plt".
-        if (!directory.IsEmpty() && folder.CompareNoCase(directory.GetString()) == 0) {
-            list->Scale(extraXScale[i], extraYScale[i]);
-            return;
-        }
+        // An unset directory (empty) names no folder, not the merged job "Merge:/x.plt". Names
+        // compare exactly: "/Jobs" and "/jobs" are two folders here.
+        if (!directory.IsEmpty() && folder == directory) return std::make_pair(extraXScale[i], extraYScale[i]);
     }
+    return std::nullopt;
+}
+
+void CDocCorvane::ApplyAutoDirScale(const CString& path, PlotShapeList* list) const
+{
+    const std::optional<std::pair<float, float>> scale = AutoDirScaleOf(path);
+    // Pagination reads the shapes' boxes: they follow the scaled points.
+    if (list != nullptr && scale) ScaleInRuns(*list, scale->first, scale->second, ShapeWorkerThreads(0));
 }
 
 int CDocCorvane::OnOpenDocumentAsJob(const CString& path) { return OpenJobAtTop(path, true); }
@@ -271,10 +278,8 @@ void CDocCorvane::ScanMergeDirectories(const CString& directory)
 void CDocCorvane::OnMergeFiles()
 {
     std::vector<CString> paths;
-    const CString filter = LoadResString(StringId::kMergeFilesFilter) +
-                           u" (*.hpgl *.dxf *.prn *.plt *.pmd *.hpg *.prt *.ctm *.p*);;" +
-                           LoadResString(StringId::kAllFilesFilter) + u" (*)";
-    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), filter, paths) || paths.empty()) return;
+    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), DocumentFileFilter(), paths) || paths.empty())
+        return;
     std::vector<std::unique_ptr<CPrintTask>> loaded;
     auto current = std::make_unique<CPrintTask>();
     for (const CString& path : paths) {

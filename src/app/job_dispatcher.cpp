@@ -226,8 +226,12 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     // The row shows the stage the worker begins with from the start.
     const uint32_t firstStage = input->source == PageSource::kPaginate ? StringId::kStagePaginating : StringId::kStageReadingPage;
     // The worker paginates its own copy: the job may change or go while it works. It makes the
-    // copy first thing; until then the job's shapes are lent to it (JobPreparation::WaitUntilCopied).
-    if (input->source != PageSource::kChosenPage) input->jobSource = task->GetCutList();
+    // copy first thing, scaled as the extra directory the job came from says; until then the
+    // job's shapes are lent to it (JobPreparation::WaitUntilCopied).
+    if (input->source != PageSource::kChosenPage) {
+        input->jobSource = task->GetCutList();
+        input->copyScale = AutoDirScaleOf(task->path);
+    }
     preparations_[key] = std::make_unique<JobPreparation>(std::move(input));
     ShowJobPreparing(*task, firstStage, 0);
     return 1;

@@ -213,6 +213,8 @@ void JobPreparation::CopyJobShapes()
     input_->jobSource = nullptr;
     input_->jobShapes = std::make_unique<PlotShapeList>();
     CopyListInRuns(*source, *input_->jobShapes, ShapeWorkerThreads(0));
+    if (input_->copyScale)
+        ScaleInRuns(*input_->jobShapes, input_->copyScale->first, input_->copyScale->second, ShapeWorkerThreads(0));
 }
 
 void JobPreparation::WaitUntilCopied(const PlotShapeList* list)

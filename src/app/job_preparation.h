@@ -31,7 +31,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 class NET_Machine;
 
@@ -57,6 +59,8 @@ struct JobPreparationInput {
     // its own copy of them before anything else, and the GUI thread changes or frees them only
     // once that copy is made (JobPreparation::WaitUntilCopied).
     const PlotShapeList* jobSource = nullptr;
+    // The x and y scales the copy of jobSource takes (those of the job's extra directory).
+    std::optional<std::pair<float, float>> copyScale;
     // The worker's copy of the job's shapes (made from jobSource, or given whole).
     std::unique_ptr<PlotShapeList> jobShapes;
     bool edFile = false;

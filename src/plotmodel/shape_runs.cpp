@@ -187,6 +187,11 @@ void CopyListInRuns(const PlotShapeList& from, PlotShapeList& to, int threads)
     to.SetArea(from.GetArea());
 }
 
+void ScaleInRuns(PlotShapeList& list, float sx, float sy, int threads)
+{
+    CalAreaInRuns(list, threads, [sx, sy](PlotShape& shape) { shape.Scale(sx, sy); });
+}
+
 CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& before)
 {
     const std::vector<PlotShape*> shapes = ShapePointers(list);

@@ -30,9 +30,6 @@ namespace {
 
 CAppCorvane* g_app = nullptr;
 
-// The filter of the document template: the plot files the job list reads.
-constexpr const char16_t* kPlotFilePatterns = u" (*.plt *.hpgl *.hgl *.dxf)";
-
 // The locale of Qt's translation for language (Chinese "zh_CN", Thai "th"); empty for English,
 // which Qt's own texts are written in.
 QString QtTranslationLocale(int32_t language)
@@ -179,9 +176,8 @@ int CAppCorvane::ShutdownComputer() { return GetSystemActions().PowerOff(); }
 
 void CAppCorvane::OnFileOpen()
 {
-    const CString filter = LoadResString(StringId::kPlotFilesFilter) + kPlotFilePatterns + u";;" + LoadResString(StringId::kAllFilesFilter) + u" (*)";
     std::vector<CString> paths;
-    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), filter, paths)) return;
+    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), CDocCorvane::DocumentFileFilter(), paths)) return;
     for (const CString& path : paths)
         if (docTemplate_) docTemplate_->OpenDocumentAsJob(path);
 }

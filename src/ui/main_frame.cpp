@@ -335,26 +335,6 @@ void CMainFrame::OnClearArpCache()
     if (!GetSystemActions().ClearArpCache()) AfxMessageBox(LoadResString(StringId::kArpCacheNotCleared), MB_OK | MB_ICONWARNING);
 }
 
-void CMainFrame::OnCopiesUp()
-{
-    doc_.OnIncreaseCopies();
-}
-
-void CMainFrame::OnCopiesDown()
-{
-    doc_.OnDecreaseCopies();
-}
-
-void CMainFrame::OnMoveDown()
-{
-    doc_.OnMoveJobDown();
-}
-
-void CMainFrame::OnMoveUp()
-{
-    doc_.OnMoveJobUp();
-}
-
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     event->ignore();

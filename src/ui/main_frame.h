@@ -96,12 +96,6 @@ public:
     void ShowAppMenuUnderButton();
     // "清除ARP缓存" (32834); the operator is told when the system refused.
     void OnClearArpCache();
-    // The job-row commands on the job list's selected row: copies +1 (32817) and -1 (32818),
-    // move down (32819) and up (32820), carried out by the document.
-    void OnCopiesUp();
-    void OnCopiesDown();
-    void OnMoveDown();
-    void OnMoveUp();
 
     // The windows that carry out the tool bar's commands, asked in the order they were
     // added: the document's commands first. A target removes itself before it goes.

@@ -18,17 +18,22 @@
 #include "support/utf16_bytes.h"
 #include "support/widget_application.h"
 #include "ui/main_frame.h"
+#include "ui/qt_file_dialogs.h"
 #include "ui_fixture.h"
 #include "uploadserver/tcp_server1.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
 #include <QLockFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <cerrno>
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -222,6 +227,8 @@ TEST_F(StartupTest, CommandsOpenChosenFilesHelpAndPowerOffThroughTheirInterfaces
     app.OnFileOpen();
     EXPECT_NE(app.GetDocument()->FindJobByPath(CString::FromUtf8(job)), nullptr);
     EXPECT_EQ(dialogs.titles.back(), CString(u"Open"));
+    EXPECT_EQ(dialogs.filters.back(), CString(u"Format(*.hpgl;*.dxf;*.prn;*.plt;*.pmd;*.hpg;*.prt;*.ctm;*.p*;) "
+                                              u"(*.hpgl *.dxf *.prn *.plt *.pmd *.hpg *.prt *.ctm *.p*);;所有文件 (*)"));
 
     ASSERT_TRUE(WriteFile(ProgramDir() + "help.pdf", "%PDF"));
     app.OnHelp();
@@ -230,6 +237,44 @@ TEST_F(StartupTest, CommandsOpenChosenFilesHelpAndPowerOffThroughTheirInterfaces
                                                               u"PowerOff"}));
     app.OnLanguageEnglish();
     EXPECT_EQ(GetProfileInt(u"lang", u"lang1", 0), 2);
+}
+
+// The Open picker shows the document filter by its name and lists the files its patterns
+// take, whatever their letter case; all files is the second filter.
+TEST_F(StartupTest, TheOpenPickerListsTheFilesOfTheDocumentFilter)
+{
+    const std::string folder = ScratchDir() + "plots";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.plt", "b.HPGL", "c.P12", "d.dxf", "e.prn", "f.txt", "g"})
+        ASSERT_TRUE(WriteFile(folder + "/" + name, "IN;"));
+    QStringList listed, filters;
+    WhenModal([&](QWidget& widget) {
+        auto* picker = qobject_cast<QFileDialog*>(&widget);
+        ASSERT_NE(picker, nullptr);
+        filters = picker->nameFilters();
+        picker->setDirectory(QString::fromStdString(folder));
+        auto* view = picker->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        const auto names = [&] {
+            QStringList out;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                out << view->model()->index(row, 0, root).data().toString();
+            out.sort();
+            return out;
+        };
+        // The folder is read on the model's own thread: wait until it is listed (what was
+        // listed is checked below, also when fewer came).
+        static_cast<void>(QTest::qWaitFor([&] { return names().size() >= 5; }, 10000));
+        listed = names();
+    });
+    QtFileDialogs pickers;
+    std::vector<CString> paths;
+    EXPECT_FALSE(pickers.OpenFiles(u"Open", CDocCorvane::DocumentFileFilter(), paths));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Format(*.hpgl;*.dxf;*.prn;*.plt;*.pmd;*.hpg;*.prt;*.ctm;*.p*;) "
+                                                   "(*.hpgl *.dxf *.prn *.plt *.pmd *.hpg *.prt *.ctm *.p*)"),
+                                    QStringLiteral("所有文件 (*)")}));
+    EXPECT_EQ(listed, (QStringList{"a.plt", "b.HPGL", "c.P12", "d.dxf", "e.prn"}));
 }
 
 // The document's dialogs open over the frame: the program settings for 32827, the pen modes
