@@ -1,4 +1,4 @@
-// EndCells and LiveCells: filing ends by cell on the worker threads, and taking them out.
+// EndCells and GroupCells: filing ends by cell on the worker threads, and taking them out.
 #include "preprocess/end_cells.h"
 
 #include "plotmodel/shape_runs.h"
@@ -170,7 +170,6 @@ void GroupCells::Build(const EndCells& cells, const std::function<uint32_t(uint3
     // sorted by group (then end), from where the runs before them end.
     const size_t runs = IndexRunCount(cellCount, kMinEndsPerRun / 8, threads);
     std::vector<uint32_t> runFirst(runs + 1, 0);
-    std::vector<uint64_t> keyed;  // group (high word) and place in the cell
     const auto sortCell = [&](uint32_t cell, std::vector<uint64_t>& out) {
         out.clear();
         for (uint32_t i = cells.CellBegin(cell); i < cells.CellEnd(cell); ++i) {
@@ -202,29 +201,71 @@ void GroupCells::Build(const EndCells& cells, const std::function<uint32_t(uint3
             for (size_t k = 0; k < sorted.size(); ++k) {
                 const uint32_t group = static_cast<uint32_t>(sorted[k] >> 32);
                 if (k == 0 || group != sorted[k - 1] >> 32) runs_[run++] = {group, cell, at, at, at};
-                Run& current = runs_[run - 1];
                 const CellEntry& entry = cells.Entry(cells.CellBegin(cell) + static_cast<uint32_t>(sorted[k]));
-                entries_[at] = entry;
+                entries_[at] = {entry.at, entry.end, run - 1, EndCells::kNone};
                 ends_[entry.end] = {at, run - 1};
-                current.in = current.end = ++at;
+                runs_[run - 1].in = runs_[run - 1].end = ++at;
             }
         }
     });
     cellRuns_[cellCount] = runFirst[runs];
-}
-
-void GroupCells::Reset(int threads)
-{
-    ForEachIndexRun(runs_.size(), kMinEndsPerRun, threads, [&](size_t from, size_t to) {
-        for (size_t r = from; r < to; ++r) runs_[r].in = runs_[r].end;
+    // Each entry knows where its partner, the other end of its stroke, is.
+    ForEachIndexRun(cellCount, kMinEndsPerRun / 8, threads, [&](size_t from, size_t to) {
+        for (uint32_t r = cellRuns_[from]; r < cellRuns_[to]; ++r)
+            for (uint32_t i = runs_[r].begin; i < runs_[r].end; ++i) {
+                const EndNote& other = ends_[entries_[i].end ^ 1u];
+                entries_[i].partner = other.run == EndCells::kNone ? EndCells::kNone : other.place;
+            }
     });
 }
 
-void GroupCells::Swap(uint32_t a, uint32_t b)
+uint32_t GroupCells::PlaceOf(uint32_t e) const
 {
+    const uint32_t cell = cells_->CellOf(e);
+    if (cell == EndCells::kNone) return EndCells::kNone;
+    for (uint32_t r = cellRuns_[cell]; r < cellRuns_[cell + 1]; ++r)
+        for (uint32_t i = runs_[r].begin; i < runs_[r].end; ++i)
+            if (entries_[i].end == e) return i;
+    return EndCells::kNone;
+}
+
+void GroupCells::Swap(uint32_t a, uint32_t b, bool notes)
+{
+    if (a == b) return;
     std::swap(entries_[a], entries_[b]);
-    ends_[entries_[a].end].place = a;
-    ends_[entries_[b].end].place = b;
+    for (uint32_t at : {a, b}) {
+        GroupEntry& moved = entries_[at];
+        if (notes) {
+            ends_[moved.end].place = at;
+        } else if (moved.partner != EndCells::kNone) {
+            // Partners of each other trade places; any other partner is told the new one.
+            if (moved.partner == a || moved.partner == b)
+                moved.partner = moved.partner == a ? b : a;
+            else
+                entries_[moved.partner].partner = at;
+        }
+    }
+}
+
+GroupCells::Taken GroupCells::TakeOutStroke(uint32_t place)
+{
+    Taken taken{place, EndCells::kNone, {}, 0};
+    const auto takeOut = [&](uint32_t at) {
+        Run& run = runs_[entries_[at].run];
+        if (at >= run.in) return at;
+        const uint32_t last = --run.in;
+        if (last != at) {
+            taken.moved[taken.movedCount][0] = last;
+            taken.moved[taken.movedCount][1] = at;
+            ++taken.movedCount;
+        }
+        Swap(at, last, false);
+        return last;
+    };
+    taken.end = takeOut(place);
+    const uint32_t partner = entries_[taken.end].partner;
+    if (partner != EndCells::kNone) taken.partner = takeOut(partner);
+    return taken;
 }
 
 void GroupCells::TakeOut(uint32_t e)
@@ -233,7 +274,7 @@ void GroupCells::TakeOut(uint32_t e)
     if (note.run == EndCells::kNone) return;
     Run& run = runs_[note.run];
     if (note.place >= run.in) return;
-    Swap(note.place, --run.in);
+    Swap(note.place, --run.in, true);
 }
 
 void GroupCells::PutBack(uint32_t e)
@@ -242,5 +283,5 @@ void GroupCells::PutBack(uint32_t e)
     if (note.run == EndCells::kNone) return;
     Run& run = runs_[note.run];
     if (note.place < run.in) return;
-    Swap(note.place, run.in++);
+    Swap(note.place, run.in++, true);
 }

@@ -33,6 +33,8 @@ uint8_t FirstRoundWithin(const std::vector<float>& tolerances, double apart)
 // The fewest ends a run of work on a worker thread takes: fewer cost more to hand over than
 // they take to work on.
 constexpr size_t kMinEndsPerRun = size_t{1} << 14;
+// Ends listed between two questions whether to go on.
+constexpr size_t kEndsPerPoll = 4096;
 // The cells of a round are this much wider than its tolerance, so the next rounds use them too.
 constexpr float kCellGrowth = 1.25f;
 
@@ -44,7 +46,8 @@ double Apart(const StrokeEnd& a, const StrokeEnd& b)
 
 }  // namespace
 
-StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads)
+StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads,
+                                         const std::function<bool()>& goOn)
     : entries_(ends.size()), tolerances_(std::move(tolerances)), threads_(std::max(threads, 1))
 {
     const size_t n = ends.size();
@@ -87,10 +90,14 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
         const EndCells& filed = cells[at];
         const size_t last = levels[at];
         const float widest = tolerances_[last];
-        ForEachIndexRun(filed.EntryCount(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+        const size_t entries = filed.EntryCount();
+        const size_t runs = IndexRunCount(entries, kMinEndsPerRun, threads_);
+        const bool finished = RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl& control) {
+            const size_t from = entries * static_cast<size_t>(run) / runs, to = entries * static_cast<size_t>(run + 1) / runs;
             std::vector<double> apart;
             std::vector<uint64_t> listed;
             for (size_t i = from; i < to; ++i) {
+                if (i % kEndsPerPoll == 0 && !control.Next()) return;
                 const uint32_t e = filed.Entry(static_cast<uint32_t>(i)).end;
                 const StrokeEnd point = filed.Entry(static_cast<uint32_t>(i)).at;
                 EndEntry& q = entries_[e];
@@ -126,13 +133,15 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
                 for (const uint64_t entry : listed)
                     File(q, near_.get(), k++, static_cast<uint32_t>(entry) << kRoundBits | static_cast<uint32_t>(entry >> 32));
             }
-        });
+        }, [&](int64_t) { return !goOn || goOn(); });
+        complete_ = complete_ && finished;
     };
     for (size_t at = 0; at < levels.size(); ++at) {
         // The last level's cells are needed only for the ends still undecided.
         if (at > 0 && std::none_of(level.begin(), level.end(), [&](uint8_t l) { return l == levels.size(); })) break;
         cells[at].Build(ends, tolerances_[levels[at]], threads_);
         list(at, false);
+        if (!complete_) return;
     }
     std::vector<StrokeEnd>().swap(ends);
     // Lists of ends that follow each other lie side by side (the rounds read them in about
@@ -145,8 +154,9 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
     }
     // Every entry is written by the filing.
     near_ = std::make_unique_for_overwrite<uint32_t[]>(total);
-    for (size_t at = 0; at < levels.size(); ++at)
+    for (size_t at = 0; at < levels.size() && complete_; ++at)
         if (!cells[at].Empty()) list(at, true);
+    if (!complete_) return;
     SumUpStrokes();
     // Cells of the largest tolerance are those the first crowded round would file.
     EndCells& widest = cells.back();
@@ -161,8 +171,13 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
 void StrokeEndNeighbours::SumUpStrokes()
 {
     strokes_.resize(entries_.size() / 2);
-    ForEachIndexRun(strokes_.size(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+    const size_t rounds = tolerances_.size();
+    const size_t runs = IndexRunCount(strokes_.size(), kMinEndsPerRun, threads_);
+    std::vector<std::vector<size_t>> crowded(runs, std::vector<size_t>(rounds + 1, 0));
+    ForEachNumberedRun(strokes_.size(), runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
+            ++crowded[r][std::min<size_t>(entries_[2 * i].crowdedFrom, rounds)];
+            ++crowded[r][std::min<size_t>(entries_[2 * i + 1].crowdedFrom, rounds)];
             StrokeRounds& sum = strokes_[i];
             sum = StrokeRounds{0, static_cast<uint8_t>(std::min(entries_[2 * i].crowdedFrom, entries_[2 * i + 1].crowdedFrom))};
             for (size_t e : {2 * i, 2 * i + 1})
@@ -172,6 +187,10 @@ void StrokeEndNeighbours::SumUpStrokes()
                 });
         }
     });
+    crowdedBy_.assign(std::max<size_t>(rounds, 1), 0);
+    for (const std::vector<size_t>& run : crowded)
+        for (size_t r = 0; r < rounds; ++r) crowdedBy_[r] += run[r];
+    for (size_t r = 1; r < rounds; ++r) crowdedBy_[r] += crowdedBy_[r - 1];
 }
 
 void StrokeEndNeighbours::PrepareRound(size_t round)

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,8 +40,11 @@ public:
 
     // ends: two per stroke (first, last point); tolerances: the rounds' tolerances, not
     // decreasing, at most kMaxRounds of them; threads: the worker threads to make and renumber
-    // the lists on. Ready for the look-ups of the first round.
-    StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads);
+    // the lists on. Ready for the look-ups of the first round, unless goOn, asked now and then
+    // while the lists are made, said stop (Complete() is then false and nothing may be asked).
+    StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads,
+                        const std::function<bool()>& goOn = {});
+    bool Complete() const { return complete_; }
 
     const StrokeEnd& End(uint32_t e) const { return entries_[e].at; }
     // Asks for end e's record (its point and list) ahead of its use: a walk from end to end
@@ -59,6 +63,12 @@ public:
     void PrepareRound(size_t round);
     // Whether some end's neighbours at the round come from the cells.
     bool AnyCrowded(size_t round) const { return firstCrowded_ <= round; }
+    // The share of the ends crowded at the round.
+    double CrowdedShare(size_t round) const
+    {
+        return entries_.empty() ? 0.0 : static_cast<double>(crowdedBy_[std::min(round, crowdedBy_.size() - 1)]) /
+                                             static_cast<double>(entries_.size());
+    }
     // Whether end e's neighbours at the round come from its list (else from the cells).
     bool Listed(uint32_t e, size_t round) const { return round < entries_[e].crowdedFrom; }
     // The same for both ends of stroke i, and whether a list of stroke i's ends takes a
@@ -148,12 +158,15 @@ private:
         uint8_t crowdedFrom = 0;
     };
     std::vector<StrokeRounds> strokes_;
+    // By round: how many ends are crowded at it.
+    std::vector<size_t> crowdedBy_;
     void SumUpStrokes();
     std::vector<float> tolerances_;
     int threads_;
     static constexpr uint32_t kRoundMask = (1u << kRoundBits) - 1;
     std::unique_ptr<uint32_t[]> near_;  // neighbour << kRoundBits | the first round it is within
     size_t firstCrowded_ = 0;  // the earliest round from which some end is crowded
+    bool complete_ = true;
     EndCells cells_;
     uint64_t cellsVersion_ = 0;
 };
