@@ -5,7 +5,9 @@
 #include "plotmodel/sort_in_runs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -31,51 +33,112 @@ struct Filed {
 
 }  // namespace
 
-void EndCells::Build(const std::vector<StrokeEnd>& points, float side, int threads)
+void EndCells::Build(const StrokeEnd* first, size_t stride, size_t count, float side, int threads)
 {
     Clear();
     side_ = side;
     const double width = std::max(static_cast<double>(side), 1.0);
-    const size_t n = points.size();
+    const size_t n = count;
+    const auto point = [&](size_t e) -> const StrokeEnd& {
+        return *reinterpret_cast<const StrokeEnd*>(reinterpret_cast<const char*>(first) + e * stride);
+    };
+    // The cells' extent, found in runs; the ends are then sorted by cell as words of the cell's
+    // number in that extent (high) and the end (low), a quarter of the memory of a sort of
+    // records. An extent of more cells than a word numbers (ends far apart) sorts records.
+    struct Extent {
+        int64_t rowMin = INT64_MAX, rowMax = INT64_MIN, columnMin = INT64_MAX, columnMax = INT64_MIN;
+        size_t finite = 0;
+    };
+    const size_t runs = IndexRunCount(n, kMinEndsPerRun, threads);
+    std::vector<Extent> extents(runs);
+    ForEachNumberedRun(n, runs, threads, [&](size_t r, size_t from, size_t to) {
+        Extent& x = extents[r];
+        for (size_t e = from; e < to; ++e) {
+            const StrokeEnd& p = point(e);
+            if (!Finite(p)) continue;
+            const int64_t row = CellNumber(p.y, width), column = CellNumber(p.x, width);
+            x.rowMin = std::min(x.rowMin, row);
+            x.rowMax = std::max(x.rowMax, row);
+            x.columnMin = std::min(x.columnMin, column);
+            x.columnMax = std::max(x.columnMax, column);
+            ++x.finite;
+        }
+    });
+    Extent all;
+    std::vector<size_t> runFirst(runs + 1, 0);
+    for (size_t r = 0; r < runs; ++r) {
+        all.rowMin = std::min(all.rowMin, extents[r].rowMin);
+        all.rowMax = std::max(all.rowMax, extents[r].rowMax);
+        all.columnMin = std::min(all.columnMin, extents[r].columnMin);
+        all.columnMax = std::max(all.columnMax, extents[r].columnMax);
+        runFirst[r + 1] = runFirst[r] + extents[r].finite;
+    }
+    const size_t finite = runFirst[runs];
+    const uint64_t columns = finite == 0 ? 1 : static_cast<uint64_t>(all.columnMax - all.columnMin + 1);
+    const uint64_t rowSpan = finite == 0 ? 1 : static_cast<uint64_t>(all.rowMax - all.rowMin + 1);
     const auto keyOf = [&](const StrokeEnd& p) {
         return static_cast<uint64_t>(CellNumber(p.y, width) + kKeyBias) << 32 |
                static_cast<uint64_t>(CellNumber(p.x, width) + kKeyBias);
     };
-    // Runs of the ends count their finite ones, then file them from where the runs before end.
-    const size_t runs = IndexRunCount(n, kMinEndsPerRun, threads);
-    std::vector<size_t> runFirst(runs + 1, 0);
-    ForEachNumberedRun(n, runs, threads, [&](size_t r, size_t from, size_t to) {
-        runFirst[r + 1] = static_cast<size_t>(std::count_if(points.begin() + static_cast<ptrdiff_t>(from),
-                                                            points.begin() + static_cast<ptrdiff_t>(to), Finite));
-    });
-    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
-    std::vector<Filed> filed(runFirst[runs]);
-    ForEachNumberedRun(n, runs, threads, [&](size_t r, size_t from, size_t to) {
-        size_t at = runFirst[r];
-        for (size_t e = from; e < to; ++e)
-            if (Finite(points[e])) filed[at++] = {keyOf(points[e]), {points[e], static_cast<uint32_t>(e)}};
-    });
-    SortInRuns(filed, [](const Filed& a, const Filed& b) {
-        return a.key < b.key || (a.key == b.key && a.entry.end < b.entry.end);
-    }, threads, kMinEndsPerRun);
-    entries_.resize(filed.size());
+    // By place in the sorted order: the end, and its cell's key (row, column), read off what
+    // was sorted.
+    std::vector<uint64_t> words;
+    std::vector<Filed> filed;
+    std::function<uint32_t(size_t)> endAt;
+    std::function<uint64_t(size_t)> keyAt;
+    if (rowSpan <= uint64_t{0xFFFFFFFF} && columns <= uint64_t{0xFFFFFFFF} && rowSpan * columns <= uint64_t{0xFFFFFFFF}) {
+        words.resize(finite);
+        ForEachNumberedRun(n, runs, threads, [&](size_t r, size_t from, size_t to) {
+            size_t at = runFirst[r];
+            for (size_t e = from; e < to; ++e) {
+                const StrokeEnd& p = point(e);
+                if (!Finite(p)) continue;
+                const uint64_t row = static_cast<uint64_t>(CellNumber(p.y, width) - all.rowMin);
+                const uint64_t column = static_cast<uint64_t>(CellNumber(p.x, width) - all.columnMin);
+                words[at++] = (row * columns + column) << 32 | e;
+            }
+        });
+        SortInRuns(words, std::less<uint64_t>(), threads, kMinEndsPerRun);
+        endAt = [&](size_t i) { return static_cast<uint32_t>(words[i]); };
+        keyAt = [&](size_t i) {
+            const uint64_t cell = words[i] >> 32;
+            return static_cast<uint64_t>(static_cast<int64_t>(cell / columns) + all.rowMin + kKeyBias) << 32 |
+                   static_cast<uint64_t>(static_cast<int64_t>(cell % columns) + all.columnMin + kKeyBias);
+        };
+    } else {
+        filed.resize(finite);
+        ForEachNumberedRun(n, runs, threads, [&](size_t r, size_t from, size_t to) {
+            size_t at = runFirst[r];
+            for (size_t e = from; e < to; ++e)
+                if (Finite(point(e))) filed[at++] = {keyOf(point(e)), {point(e), static_cast<uint32_t>(e)}};
+        });
+        SortInRuns(filed, [](const Filed& a, const Filed& b) {
+            return a.key < b.key || (a.key == b.key && a.entry.end < b.entry.end);
+        }, threads, kMinEndsPerRun);
+        endAt = [&](size_t i) { return filed[i].entry.end; };
+        keyAt = [&](size_t i) { return filed[i].key; };
+    }
+    entries_.resize(finite);
     std::vector<uint64_t> key;  // by cell: row (high word) and column, each biased
-    for (size_t i = 0; i < filed.size(); ++i) {
-        if (i == 0 || filed[i].key != filed[i - 1].key) {
-            key.push_back(filed[i].key);
+    for (size_t i = 0; i < finite; ++i) {
+        const uint64_t k = keyAt(i);
+        if (i == 0 || k != key.back()) {
+            key.push_back(k);
             cellBegin_.push_back(static_cast<uint32_t>(i));
         }
     }
-    cellBegin_.push_back(static_cast<uint32_t>(filed.size()));
+    cellBegin_.push_back(static_cast<uint32_t>(finite));
     cellOf_.assign(n, kNone);
     const size_t cells = key.size();
     ForEachIndexRun(cells, kMinEndsPerRun / 8, threads, [&](size_t from, size_t to) {
         for (size_t c = from; c < to; ++c)
             for (uint32_t i = cellBegin_[c]; i < cellBegin_[c + 1]; ++i) {
-                entries_[i] = filed[i].entry;
-                cellOf_[filed[i].entry.end] = static_cast<uint32_t>(c);
+                const uint32_t e = endAt(i);
+                entries_[i] = {point(e), e};
+                cellOf_[e] = static_cast<uint32_t>(c);
             }
     });
+    std::vector<uint64_t>().swap(words);
     std::vector<Filed>().swap(filed);
     // The cells around each cell: its neighbours in its row, and a sweep of each row against
     // the rows above and below, a cursor in each moving right as the row's columns do.

@@ -33,9 +33,9 @@ class EndCells {
 public:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-    // Files the finite ones of points (end e at points[e]) in cells side wide, sorted on
-    // threads worker threads.
-    void Build(const std::vector<StrokeEnd>& points, float side, int threads);
+    // Files the finite ones of count points (end e's at the address first + e · stride bytes)
+    // in cells side wide, sorted on threads worker threads.
+    void Build(const StrokeEnd* first, size_t stride, size_t count, float side, int threads);
     void Clear();
     // Files the ends anew by newEnd[old end] (kNone: forgotten), newEnds ends in all, in the
     // same cells, on threads worker threads.
