@@ -19,19 +19,19 @@
 // LoopFinder call on the list the round before left would: the same clusters in the same
 // order, the same loops, the same order of what is left.
 //
-// A round redoes only what can have changed. The strokes a cluster left stay together, in
-// their order, as a unit of the next round's list. A unit whose search joined nothing, none of
-// whose ends meets a new end within the new tolerance, and whose bands did not move (the list's
-// left edge stayed) is the same cluster again, taken and searched as before: it is kept as it
-// is and not searched again. The other units are split where their joined strokes were (the
-// strokes each of the others was taken through in the last flood, its parent, hold the rest
-// together) and joined where an end meets an end of another: the clusters of the round are
-// their connected parts, found by union of those pieces. Each is taken by its own flood from
-// its first stroke in band order, the floods side by side on the worker threads, then the
-// clusters are searched side by side; the clusters that are kept and those taken anew go in
-// the order of their first strokes. The largest cluster of a round whose ends are crowded is
-// flooded and searched over a copy of the cells from which it takes out what it took, or what
-// is no longer free, so its look-ups read only what is left near an end.
+// A round redoes only what can have changed. The strokes are kept in groups: no end of a group
+// lies within the last round's tolerance of an end of another, so the floods of a group never
+// meet another group's strokes, and a group is taken and searched alike whatever the others
+// do. A group whose searches joined nothing, none of whose ends meets an end first within the
+// new tolerance (a crowded end counts as meeting one), and whose bands did not move is taken
+// and searched as before: its clusters are kept as they are, in the order they left, and not
+// searched again. The other groups are joined where their ends now meet, never split; each
+// changed group's strokes in band order begin a cluster each when not yet taken, the groups
+// flooded side by side on the worker threads; then the new clusters are searched side by side.
+// The kept clusters and the new ones go in the order of their first strokes. In a round where
+// a quarter of the ends are crowded, floods and searches look ends up in a copy of the cells
+// filed in runs of one group (of one cluster for the searches) from which they take out what
+// they took, or what is no longer free, so a look-up reads only what is left near an end.
 //
 // Band arithmetic is 64-bit so coordinates near the ends of the 32-bit range stay ordered.
 // The depth-first search keeps its own stack, so a chain of any length fits.
@@ -55,7 +55,6 @@
 #include <vector>
 
 namespace {
-
 
 using stroke_ends::Vertex;
 
@@ -186,7 +185,7 @@ struct TakenClusters {
 // What a round's search leaves of the clusters it searched, cluster after cluster.
 struct SearchedClusters {
     std::vector<uint32_t> left;        // the strokes not joined, each cluster's in its order
-    std::vector<uint32_t> leftBegins;  // where each cluster's begin in left, then their count
+    std::vector<uint32_t> leftBegins;  // where each cluster's strokes begin in left, then their count
     std::vector<uint8_t> joinedAny;    // by cluster: 1 when its search joined strokes
 };
 
@@ -254,7 +253,8 @@ private:
     // loops shared out on the worker threads; they go to loops in order, their strokes are
     // deleted.
     void JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops);
-    // The round's cells filed by group, null when no end is crowded this round (lists serve).
+    // The round's cells filed by group, null while fewer than a quarter of the ends are
+    // crowded this round (lists serve).
     GroupCells* GroupCellsForRound();
     // After a stop: every stroke not joined is left, in the order it had.
     void KeepNotJoined();
