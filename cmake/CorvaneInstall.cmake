@@ -24,14 +24,30 @@ install(CODE "file(READ \"${PROJECT_SOURCE_DIR}/packaging/corvane.desktop\" entr
   string(REPLACE \"@PROGRAM@\" \"\${CMAKE_INSTALL_PREFIX}/Corvane\" entry \"\${entry}\")
   file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/corvane.desktop\" \"\${entry}\")")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/corvane.svg DESTINATION share/icons/hicolor/scalable/apps)
+# The package's documents: the machine-readable copyright file (the program's licence and the
+# notices of the libraries and font data it carries) and the changelog, compressed as Debian
+# keeps it.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/doc/copyright DESTINATION share/doc/corvane)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/corvane DESTINATION share/lintian/overrides)
+install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/doc/corvane\")
+  execute_process(COMMAND gzip -9n --stdout \"${PROJECT_SOURCE_DIR}/packaging/doc/changelog\"
+    OUTPUT_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/doc/corvane/changelog.gz\"
+    COMMAND_ERROR_IS_FATAL ANY)")
 
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Controller for networked flat-bed cutting plotters")
-set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION "Corvane reads HPGL and DXF plot files, prepares each job for its
+machine (knife offset, smoothing, curve fitting, pagination, sheet packing),
+plans the motion and streams motion text and ink-jet raster to the machines
+over UDP. It finds the machines on the LAN, edits their parameters, resumes
+interrupted jobs, and serves remote clients that upload jobs over TCP.")
+set(CPACK_PACKAGE_CONTACT "Corvane developers <developers@corvane.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /opt/corvane)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/move_desktop_files.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Binaries without symbol tables, as Debian ships them (a plain install keeps the symbols).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The libraries the binaries link come from dpkg-shlibdeps; Qt's platform plugins are
 # loaded at run time and named here.

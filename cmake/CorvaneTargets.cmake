@@ -12,7 +12,7 @@
 # corvane_add_test_folder(<folder> [LINKS <targets>...] [PROPERTIES <name> <value>...])
 #   One GoogleTest executable `test_<folder>` from tests/<folder>/*.cpp, linked
 #   with the shared test harness and registered with CTest; PROPERTIES are
-#   CTest properties of every test it holds (a RESOURCE_LOCK, for instance).
+#   CTest properties of every test it holds (a TIMEOUT, for instance).
 
 function(corvane_apply_settings target)
   target_compile_features(${target} PUBLIC cxx_std_20)

@@ -69,6 +69,39 @@ dxfrw_repair(drw_objects.cpp
   "if (!DRW::reserve( path, size)) {"
   "if (!DRW::reserve( path, size, reader->remainingBytes())) {")
 
+# The binary reader takes a code-90 value written in 16 bits for one by the code read before
+# the current one, but compared the caller's variable, which holds no code yet: the reader
+# keeps the code it read last instead. The two bytes start as zeros, so a file ending inside
+# a code reads no memory the file never set.
+dxfrw_repair(intern/dxfreader.h
+  "    dxfReaderBinary(std::ifstream *stream):dxfReader(stream){skip = false; }"
+  "    dxfReaderBinary(std::ifstream *stream):dxfReader(stream){skip = false; }\nprivate:\n    int previousCode {0};\npublic:")
+dxfrw_repair(intern/dxfreader.cpp
+  "    char buffer[2];\n    filestr->read(buffer,2);\n    int16p = (unsigned short *) buffer;\n//exist a 32bits int (code 90) with 2 bytes???\n    if ((*code == 90) && (*int16p>2000)){\n        DRW_DBG(*code);"
+  "    char buffer[2] = {0, 0};\n    filestr->read(buffer,2);\n    int16p = (unsigned short *) buffer;\n//exist a 32bits int (code 90) with 2 bytes???\n    if ((previousCode == 90) && (*int16p>2000)){\n        DRW_DBG(previousCode);")
+dxfrw_repair(intern/dxfreader.cpp
+  "    *code = *int16p;"
+  "    *code = previousCode = *int16p;")
+# A 16-bit binary value is a little-endian int16: its low byte is no signed char, so colour
+# 200 reads as 200, as in an ASCII file, not as -56.
+dxfrw_repair(intern/dxfreader.cpp
+  "    char buffer[2];\n    filestr->read(buffer,2);\n    intData = (int)((buffer[1] << 8) | buffer[0]);"
+  "    char buffer[2] = {0, 0};\n    filestr->read(buffer,2);\n    intData = static_cast<short>(static_cast<unsigned char>(buffer[1]) << 8 | static_cast<unsigned char>(buffer[0]));")
+
+# An ASCII number was read through a string stream made for it alone, whose set-up cost more
+# than the reading: a plain decimal number (blanks, a sign, digits, a point, an exponent, then
+# only blanks) is read by from_chars, which rounds as the stream does; anything else still goes
+# through the stream, so every text reads as it did.
+dxfrw_repair(intern/dxfreader.cpp
+  "#include <cstdlib>\n#include <fstream>"
+  "#include <charconv>\n#include <cstdlib>\n#include <fstream>")
+dxfrw_repair(intern/dxfreader.cpp
+  "bool dxfReaderAscii::readDouble() {"
+  "static bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }\n\nstatic bool readPlainDouble(const std::string &text, double &value) {\n    const char *p = text.data(), *end = p + text.size();\n    while (p < end && isBlank(*p)) ++p;\n    const char *number = p < end && *p == '+' ? p + 1 : p;\n    const char *first = number == p && p < end && *p == '-' ? p + 1 : number;\n    if (first == end || !((*first >= '0' && *first <= '9') || *first == '.')) return false;\n    double v = 0.0;\n    std::from_chars_result r = std::from_chars(number, end, v);\n    if (r.ec != std::errc()) return false;\n    for (p = r.ptr; p < end; ++p)\n        if (!isBlank(*p)) return false;\n    value = v;\n    return true;\n}\n\nbool dxfReaderAscii::readDouble() {")
+dxfrw_repair(intern/dxfreader.cpp
+  "#else\n        std::istringstream sd(text);\n        sd >> doubleData;"
+  "#else\n        if (!readPlainDouble(text, doubleData)) {\n            std::istringstream sd(text);\n            sd >> doubleData;\n        }")
+
 # Fields the import reads start with the format's own default when their group code is
 # missing (angles 0 and 360 degrees, ratio 1, text height 0 so the entity gives nothing),
 # else 0, instead of whatever the memory held: one reading of a file gives one drawing.

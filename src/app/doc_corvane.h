@@ -90,6 +90,10 @@ public:
     // The automatic pass of the 2000 ms timer: tells machines whether work waits and starts
     // the jobs waiting for them.
     void AutoDispatchJobs();
+    // A machine fell silent before it took the job handed to it, and the link withdrew that
+    // job (its print-task reference jobRef): the start is told as refused, the machine being
+    // offline.
+    void OnHandOverWithdrawn(uint32_t jobRef);
 
     // ---- preparations of dispatches (job_dispatcher.cpp) ----
     // At most one preparation runs per machine, and a job is prepared for one machine at a
@@ -142,6 +146,9 @@ public:
     static void DeleteFileQuietly(const CString& path);
     // 1 when name has an extension of the plot-file filter or ".P"/".p" and two digits.
     static int IsAcceptedJobFile(const CString& name);
+    // The filter of the Open and merge pickers: the document filter with its patterns, then
+    // all files.
+    static CString DocumentFileFilter();
     // 0 while a ticked job with copies left runs or waits on a machine that still holds work.
     int NoJobPending();
     // Clears the work-waiting handshake of every idle online machine.
@@ -217,7 +224,9 @@ public:
     // Reads and writes the extra directories and their scales.
     void LoadAutoDirectorySettings();
     void SaveAutoDirectorySettings();
-    // Scales list by the scales of the extra auto or merge directory that path lies in.
+    // Scales list by the scales of the extra auto or merge directory that path lies in (a
+    // "Merge:" job by the folder of its first file among the merge directories), and works out
+    // the shapes' and the list's bounds again; the main directories take no part.
     void ApplyAutoDirScale(const CString& path, PlotShapeList* list) const;
     // The document's open entry: lists path as a new top job (asking before replacing a
     // listed one), loads and shows it. 1 when listed.
@@ -253,6 +262,15 @@ private:
     // Tells why task's start was refused: the status bar says it, the job's state column
     // shows it, and the clients get the row's line when that changed.
     void TellDispatchRefusal(CPrintTask* task, DispatchRefusal reason);
+    // Shows text in the status bar as the news of the job of jobPath (empty: of no job in
+    // particular).
+    void ShowStatus(const CString& text, const CString& jobPath);
+    // Clears the status bar when it shows the news of the job of jobPath, which has moved on
+    // (it started, or left the list).
+    void ClearStatusOf(const CString& jobPath);
+    // Shows in task's row that a page of it is being prepared, with the stage's text id and
+    // the percent (stage 0: no longer); a change is written to the row and sent to clients.
+    void ShowJobPreparing(CPrintTask& task, uint32_t stage, int32_t percent);
     // Hands the finished preparation's page to its machine and starts it, or tells why not.
     void ApplyPreparation(JobPreparation& preparation);
     // Cancels the preparation of job; true when one was running.
@@ -278,6 +296,8 @@ private:
 
     // Set after a scanned file became a job: the next new file goes to the copy directory.
     int32_t copyToggle_ = 0;
+    // The path of the job whose news the status bar shows; empty: none in particular.
+    CString statusJobPath_;
     PreviewPort* preview_ = nullptr;
     DocumentDialogs* dialogs_ = nullptr;
 

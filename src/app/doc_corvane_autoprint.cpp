@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "plotmodel/shape_runs.h"
 #include "preprocess/sheet_packing.h"
 #include "preprocess/sort_rect_genetic_algorithm.h"
 
@@ -145,9 +146,12 @@ void CDocCorvane::ApplyAutoDirScale(const CString& path, PlotShapeList* list) co
     for (int i = 0; i < 4; ++i) {
         CString directory = directories[i];
         directory.TrimRight(u'/');
-        // An unset directory (empty) names no folder, not the merged job "Merge:/x.plt".
-        if (!directory.IsEmpty() && folder.CompareNoCase(directory.GetString()) == 0) {
+        // An unset directory (empty) names no folder, not the merged job "Merge:/x.plt". Names
+        // compare exactly: "/Jobs" and "/jobs" are two folders here.
+        if (!directory.IsEmpty() && folder == directory) {
             list->Scale(extraXScale[i], extraYScale[i]);
+            // Pagination reads the shapes' boxes: they follow the scaled points.
+            CalAreaInRuns(*list, ShapeWorkerThreads(0));
             return;
         }
     }
@@ -174,6 +178,8 @@ int CDocCorvane::OpenJobAtTop(const CString& path, bool ask)
     if (!AddJobToList(job, 0)) {
         if (IsInAutoDirectory(path)) DeleteFileQuietly(path);
         delete job;
+        // A file that is not there is a load that failed: the operator is told, as of any.
+        TellLoadFailure(path, DispatchRefusal::kFileUnreadable);
         return 0;
     }
     if (preview_ != nullptr) preview_->ShowJob(job);
@@ -269,10 +275,8 @@ void CDocCorvane::ScanMergeDirectories(const CString& directory)
 void CDocCorvane::OnMergeFiles()
 {
     std::vector<CString> paths;
-    const CString filter = LoadResString(StringId::kMergeFilesFilter) +
-                           u" (*.hpgl *.dxf *.prn *.plt *.pmd *.hpg *.prt *.ctm *.p*);;" +
-                           LoadResString(StringId::kAllFilesFilter) + u" (*)";
-    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), filter, paths) || paths.empty()) return;
+    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), DocumentFileFilter(), paths) || paths.empty())
+        return;
     std::vector<std::unique_ptr<CPrintTask>> loaded;
     auto current = std::make_unique<CPrintTask>();
     for (const CString& path : paths) {

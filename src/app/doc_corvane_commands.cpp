@@ -24,6 +24,10 @@
 
 namespace {
 
+// The extensions of the document filter, in its order.
+constexpr const char16_t* kDocumentExtensions[] = {u".hpgl", u".dxf", u".prn", u".plt", u".pmd",
+                                                   u".hpg",  u".prt", u".ctm", u".p*"};
+
 // Command code of the machine's text commands ("g0;", "b10,0;", "f3;" ...).
 constexpr uint8_t kTextCommand = 0;
 // Command code of the one-byte machine commands and its values.
@@ -89,6 +93,7 @@ void CDocCorvane::RemoveJob(CPrintTask* job)
     if (job == nullptr && jobRows_ != nullptr) job = jobRows_->GetSelectedItemData();
     if (!IsJobListed(job)) return;
     CancelJobPreparation(job);
+    ClearStatusOf(job->path);
     jobList_.GoOut(job);
     if (preview_ != nullptr && preview_->GetShownJob() == job) {
         preview_->ClearShownJob();
@@ -123,11 +128,22 @@ int CDocCorvane::IsAcceptedJobFile(const CString& name)
     if (extension.GetLength() == 4 && (extension[1] == u'P' || extension[1] == u'p') && isDigit(extension[2]) &&
         isDigit(extension[3]))
         return 1;
-    static constexpr const char16_t* kFilterExtensions[] = {u".hpgl", u".dxf", u".prn", u".plt", u".pmd",
-                                                            u".hpg",  u".prt", u".ctm", u".p*"};
-    for (const char16_t* accepted : kFilterExtensions)
+    for (const char16_t* accepted : kDocumentExtensions)
         if (extension.CompareNoCase(accepted) == 0) return 1;
     return 0;
+}
+
+CString CDocCorvane::DocumentFileFilter()
+{
+    // The pickers read the patterns from the brackets after the name, separated by spaces;
+    // all files are "*" here, since "*.*" would leave out names without a dot.
+    CString patterns;
+    for (const char16_t* extension : kDocumentExtensions) {
+        if (!patterns.IsEmpty()) patterns += u" ";
+        patterns += CString(u"*") + extension;
+    }
+    return LoadResString(StringId::kDocumentFilter) + u" (" + patterns + u");;" +
+           LoadResString(StringId::kAllFilesFilter) + u" (*)";
 }
 
 int CDocCorvane::NoJobPending()

@@ -1,6 +1,8 @@
 // dx_iface: the reader adapter that keeps everything libdxfrw delivers in a DxfDrawingData.
 #pragma once
 
+#include "plotmodel/plot_shape_list.h"
+
 #include <libdxfrw.h>
 
 #include <cstdint>
@@ -26,6 +28,13 @@ public:
     std::string path;
 };
 
+// What one insert of the blocks of a name adds: the points of the shapes it makes and the
+// entity conversions it takes, each held at most just past its limit.
+struct DxfInsertCost {
+    int64_t points = 0;
+    int64_t conversions = 0;
+};
+
 // The drawing of one file as read: header, tables, blocks, images and the model space.
 struct DxfDrawingData {
     DxfDrawingData() : mBlock(std::make_unique<dx_ifaceBlock>()) {}
@@ -48,10 +57,17 @@ struct DxfDrawingData {
     std::unordered_map<std::string, std::vector<const dx_ifaceBlock*>> blocksByName;
     std::unordered_map<std::string, int> layerColours;
 
-    // The running counts of an import and the blocks being expanded, held to its limits.
+    // The running counts of an import, held to its limits.
     int64_t conversions = 0;
     int64_t points = 0;
-    std::vector<const dx_ifaceBlock*> expanding;
+    // Per block name, what one insert of it adds, worked out before the first insert is made;
+    // and the names being worked out, outermost first (an insert of one of them is a cycle).
+    std::unordered_map<std::string, DxfInsertCost> insertCosts;
+    std::vector<std::string> costing;
+    // Per entity of a block (inserts aside), the shapes it makes: made once, copied into every
+    // insert of the block; and the points they hold.
+    std::unordered_map<const DRW_Entity*, std::unique_ptr<PlotShapeList>> blockShapes;
+    int64_t blockShapePoints = 0;
 };
 
 class dx_iface : public DRW_Interface {

@@ -5,8 +5,10 @@
 // limits (chords per curve, insertion depth, conversions, points): an entity that cannot be
 // drawn gives nothing; a drawing past a limit, or one the reader rejects, fails the import,
 // and then the caller's list is left as it was. The points of every entity, inserted ones
-// again, count against the load's budget as they are made; a curve or text that would pass
-// it is not made but ends the import.
+// again, count against the load's budget before they are made: a curve or text that would
+// pass it is not made but ends the import, and what an insert of a block adds is counted
+// before any of it is made, so a fan-out of inserts past the budget is refused unbuilt. A
+// block's own shapes are made once, at its first insert, and copied into every insert.
 #include "app/dxf_import.h"
 
 #include "app/config_globals.h"
@@ -62,28 +64,51 @@ void CountConversion(DxfDrawingData& data)
 // The points the import may still make.
 int64_t PointRoom(const DxfDrawingData& data) { return kLoadPointBudget - data.points; }
 
-// Ends the import before an entity of points more points would pass the budget.
+// Ends the import before points more points would pass the budget.
 void RequireRoom(const DxfDrawingData& data, int64_t points)
 {
     if (points > PointRoom(data)) throw DxfImportFailure();
 }
 
-// Appends a finished shape to out, with the entity's pen; a shape without points or with a
-// point outside the float range is dropped. The points count against the import's budget.
-void Emit(PlotShape* shape, const DRW_Entity& entity, PlotShapeList& out, DxfDrawingData& data)
+// Where the shapes of one entity go, and how many points they may hold.
+struct ShapeSink {
+    PlotShapeList& out;
+    int64_t room;
+    int64_t made = 0;
+    int64_t Room() const { return room - made; }
+};
+
+// Ends the import before points more points would pass the sink's room.
+void RequireRoom(const ShapeSink& sink, int64_t points)
+{
+    if (points > sink.Room()) throw DxfImportFailure();
+}
+
+// The points of every shape of a list.
+int64_t PointsOf(const PlotShapeList& list)
+{
+    int64_t n = 0;
+    for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) n += s->GetTolPtNum();
+    return n;
+}
+
+// Appends a finished shape to the sink, with the entity's pen and no room to grow; a shape
+// without points or with a point outside the float range is dropped.
+void Emit(PlotShape* shape, const DRW_Entity& entity, ShapeSink& sink, const DxfDrawingData& data)
 {
     std::unique_ptr<PlotShape> owned(shape);
     int n = shape->GetTolPtNum();
     if (n <= 0) return;
-    for (int i = 0; i < n; ++i) {
-        CFloatPoint p = shape->Point(i);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    }
-    RequireRoom(data, n);
-    data.points += n;
+    int32_t count = 0;
+    const float* xy = shape->GetPl(0, count);
+    for (int i = 0; i < 2 * n; ++i)
+        if (!std::isfinite(xy[i])) return;
+    RequireRoom(sink, n);
+    sink.made += n;
     shape->SetPenIndex(DxfEntityPenIndex(entity, data));
     shape->CalArea();
-    out.AddTail(owned.release());
+    shape->FreeUsedSpace();
+    sink.out.AddTail(owned.release());
 }
 
 // Points R (cos a, sin a) for n equal steps from start over sweep, then the exact end.
@@ -200,7 +225,7 @@ PlotShape* ConvertEllipse(const DRW_Ellipse& e)
     return shape.release();
 }
 
-PlotShape* ConvertSpline(const DRW_Spline& spline, const DxfDrawingData& data)
+PlotShape* ConvertSpline(const DRW_Spline& spline, const ShapeSink& sink)
 {
     int k = static_cast<int>(spline.controllist.size());
     if (spline.degree != 3 || k < 4) return nullptr;
@@ -241,16 +266,18 @@ PlotShape* ConvertSpline(const DRW_Spline& spline, const DxfDrawingData& data)
     }
     float* xs = nullptr;
     float* ys = nullptr;
-    // Flattened no further than the budget's rest: a spline needing more ends the import.
+    // Flattened once, no further than the room left: a spline needing more is dropped where
+    // the room runs out and ends the import.
     bool pastLimit = false;
-    int n = curve.Subdivide(xs, ys, nullptr, 10.0f, 0.17453292f, static_cast<size_t>(std::max<int64_t>(PointRoom(data), 0)),
+    int n = curve.Subdivide(xs, ys, nullptr, 10.0f, 0.17453292f, static_cast<size_t>(std::max<int64_t>(sink.Room(), 0)),
                             &pastLimit);
     if (pastLimit) throw DxfImportFailure();
     auto shape = std::make_unique<PlotShape>();
-    for (int i = 0; i < n; ++i) shape->AddPointAtLastPl(xs[i], ys[i]);
+    if (n > 0 && shape->ReserveExactly(1, n))
+        for (int i = 0; i < n; ++i) shape->AddPointAtLastPl(xs[i], ys[i]);
     std::free(xs);
     std::free(ys);
-    return n > 0 ? shape.release() : nullptr;
+    return shape->GetTolPtNum() > 0 ? shape.release() : nullptr;
 }
 
 // True when bytes is well-formed UTF-8.
@@ -271,7 +298,7 @@ bool IsValidUtf8(const std::string& bytes)
 // The height of a font box; 0 for an empty or flat box.
 double BoxHeight(const ShxBox& box) { return static_cast<double>(box.Height64()); }
 
-PlotShape* ConvertText(const DRW_Text& text, const DxfDrawingData& data)
+PlotShape* ConvertText(const DRW_Text& text, const ShapeSink& sink, const DxfDrawingData& data)
 {
     CStringA bytes = DxfTextBytes(text.text, data);
     PlotChar glyphs;
@@ -282,12 +309,12 @@ PlotShape* ConvertText(const DRW_Text& text, const DxfDrawingData& data)
         int size = WideCharToMultiByte(950, 0, wide.GetString(), wide.GetLength(), nullptr, 0, nullptr, nullptr);
         std::string big(static_cast<size_t>(std::max(size, 0)), '\0');
         if (size > 0) WideCharToMultiByte(950, 0, wide.GetString(), wide.GetLength(), big.data(), size, nullptr, nullptr);
-        RequireRoom(data, fonts->PlotStringPointCount(CStringA(big)));
+        RequireRoom(sink, fonts->PlotStringPointCount(CStringA(big)));
         fonts->FindPlotString(CStringA(big), glyphs);
         boxHeight = BoxHeight(fonts->GetBigFontLib().GetArea());
     } else {
         const PlotFontLib* font = PlotFontLib::GetGlobalFontLib();
-        RequireRoom(data, font->PlotStringPointCount(bytes));
+        RequireRoom(sink, font->PlotStringPointCount(bytes));
         font->FindPlotString(bytes, glyphs);
         boxHeight = BoxHeight(font->GetArea());
     }
@@ -307,9 +334,9 @@ PlotShape* ConvertText(const DRW_Text& text, const DxfDrawingData& data)
 }
 
 // Places the lines of an MTEXT by its attachment point, angle and insertion point.
-void ConvertMText(const DRW_MText& mtext, PlotShapeList& out, DxfDrawingData& data)
+void ConvertMText(const DRW_MText& mtext, ShapeSink& sink, const DxfDrawingData& data)
 {
-    MTextParser parser(DxfTextBytes(mtext.text, data), mtext.height, PointRoom(data));
+    MTextParser parser(DxfTextBytes(mtext.text, data), mtext.height, sink.Room());
     parser.Parse();
     if (parser.PointRoomExceeded()) throw DxfImportFailure();
     PlotShapeList& lines = parser.Shapes();
@@ -331,7 +358,123 @@ void ConvertMText(const DRW_MText& mtext, PlotShapeList& out, DxfDrawingData& da
         s->Move(static_cast<float>(std::trunc(dx)), static_cast<float>(std::trunc(dy)));
         s->Rotate(0.0f, 0.0f, static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
         s->Move(static_cast<float>(mtext.basePoint.x * kUnitsPerMm), static_cast<float>(mtext.basePoint.y * kUnitsPerMm));
-        Emit(s, mtext, out, data);
+        Emit(s, mtext, sink, data);
+    }
+}
+
+// Converts an entity other than an insert into the sink.
+void ConvertOwnShapes(const DRW_Entity& entity, ShapeSink& sink, const DxfDrawingData& data)
+{
+    PlotShape* shape = nullptr;
+    switch (entity.eType) {
+    case DRW::ARC: shape = ConvertArc(static_cast<const DRW_Arc&>(entity)); break;
+    case DRW::CIRCLE: shape = ConvertCircle(static_cast<const DRW_Circle&>(entity)); break;
+    case DRW::ELLIPSE: shape = ConvertEllipse(static_cast<const DRW_Ellipse&>(entity)); break;
+    case DRW::LINE: {
+        const auto& line = static_cast<const DRW_Line&>(entity);
+        shape = new PlotShape();
+        shape->ReserveExactly(1, 2);
+        shape->AddPointAtLastPl(static_cast<float>(line.basePoint.x * kUnitsPerMm), static_cast<float>(line.basePoint.y * kUnitsPerMm));
+        shape->AddPointAtLastPl(static_cast<float>(line.secPoint.x * kUnitsPerMm), static_cast<float>(line.secPoint.y * kUnitsPerMm));
+        break;
+    }
+    case DRW::LWPOLYLINE: {
+        const auto& pl = static_cast<const DRW_LWPolyline&>(entity);
+        shape = MakeBulgePolyline(pl.vertlist, (pl.flags & 1) != 0);
+        break;
+    }
+    case DRW::MTEXT: ConvertMText(static_cast<const DRW_MText&>(entity), sink, data); return;
+    case DRW::POLYLINE: {
+        const auto& pl = static_cast<const DRW_Polyline&>(entity);
+        shape = MakeBulgePolyline(pl.vertlist, (pl.flags & 1) != 0);
+        break;
+    }
+    case DRW::SPLINE: shape = ConvertSpline(static_cast<const DRW_Spline&>(entity), sink); break;
+    case DRW::TEXT: shape = ConvertText(static_cast<const DRW_Text&>(entity), sink, data); break;
+    default: return;
+    }
+    if (shape) Emit(shape, entity, sink, data);
+}
+
+// The name of the blocks an insert places: "noname" for none.
+std::string InsertedName(const DRW_Insert& insert) { return insert.name.empty() ? std::string("noname") : insert.name; }
+
+// The shapes a block's entity (an insert aside) makes on its own, made at the block's first
+// insert. The insert being counted copies each of them at least once, so all made for it
+// together must fit the room left.
+const PlotShapeList& BlockShapes(const DRW_Entity& entity, DxfDrawingData& data)
+{
+    auto held = data.blockShapes.find(&entity);
+    if (held != data.blockShapes.end()) return *held->second;
+    CountConversion(data);
+    auto shapes = std::make_unique<PlotShapeList>();
+    ShapeSink sink{*shapes, PointRoom(data) - data.blockShapePoints};
+    ConvertOwnShapes(entity, sink, data);
+    data.blockShapePoints += sink.made;
+    return *data.blockShapes.emplace(&entity, std::move(shapes)).first->second;
+}
+
+// Ends the import when what an insert adds would pass the points or conversions left.
+void RequireRoom(const DxfDrawingData& data, const DxfInsertCost& cost)
+{
+    RequireRoom(data, cost.points);
+    if (cost.conversions > DxfImportLimits::kMaxConversions - data.conversions) throw DxfImportFailure();
+}
+
+// Adds points and conversions to cost; ends the import when the cost passes the room left.
+// Every part of an insert is made at least once where it is inserted, so a cost past the
+// room need not be counted further: it is held just past the limits.
+void AddCost(DxfInsertCost& cost, int64_t points, int64_t conversions, const DxfDrawingData& data)
+{
+    cost.points = std::min(cost.points + points, kLoadPointBudget + 1);
+    cost.conversions = std::min(cost.conversions + conversions, DxfImportLimits::kMaxConversions + 1);
+    RequireRoom(data, cost);
+}
+
+// Works out what one insert of the blocks of name adds, before any of it is made, making
+// the blocks' own shapes on the way. A name inserted within itself, nesting past the depth
+// limit, or a count past the room left ends the import.
+const DxfInsertCost& InsertCost(const std::string& name, DxfDrawingData& data)
+{
+    auto known = data.insertCosts.find(name);
+    if (known != data.insertCosts.end()) return known->second;
+    // A block that inserts itself, directly or through others, cannot be expanded.
+    if (std::find(data.costing.begin(), data.costing.end(), name) != data.costing.end())
+        throw DxfImportFailure(DispatchRefusal::kDxfRejected);
+    if (static_cast<int>(data.costing.size()) >= DxfImportLimits::kMaxInsertDepth) throw DxfImportFailure();
+    // The block shapes made while an outermost insert is counted are the ones it will copy.
+    if (data.costing.empty()) data.blockShapePoints = 0;
+    data.costing.push_back(name);
+    DxfInsertCost cost;
+    auto named = data.blocksByName.find(name);
+    if (named != data.blocksByName.end()) {
+        for (const dx_ifaceBlock* block : named->second) {
+            for (const auto& e : block->ent) {
+                int64_t points = 0, conversions = 1;
+                if (e->eType == DRW::INSERT) {
+                    const DxfInsertCost& nested = InsertCost(InsertedName(static_cast<const DRW_Insert&>(*e)), data);
+                    points = nested.points;
+                    conversions += nested.conversions;
+                } else {
+                    points = PointsOf(BlockShapes(*e, data));
+                }
+                AddCost(cost, points, conversions, data);
+            }
+        }
+    }
+    data.costing.pop_back();
+    return data.insertCosts.emplace(name, cost).first->second;
+}
+
+// Counts what the inserts of the model space add together, before anything is made: a
+// drawing whose inserts together pass a limit is refused unbuilt.
+void CountModelSpaceInserts(DxfDrawingData& data)
+{
+    DxfInsertCost total;
+    for (const auto& e : data.mBlock->ent) {
+        if (e->eType != DRW::INSERT) continue;
+        const DxfInsertCost& cost = InsertCost(InsertedName(static_cast<const DRW_Insert&>(*e)), data);
+        AddCost(total, cost.points, 1 + cost.conversions, data);
     }
 }
 
@@ -389,18 +532,25 @@ CStringA DxfTextBytes(const std::string& utf8, const DxfDrawingData& data)
 
 void ExpandDxfInsert(const DRW_Insert& insert, PlotShapeList& out, DxfDrawingData& data)
 {
-    if (static_cast<int>(data.expanding.size()) >= DxfImportLimits::kMaxInsertDepth) throw DxfImportFailure();
-    const std::string name = insert.name.empty() ? std::string("noname") : insert.name;
+    const std::string name = InsertedName(insert);
+    // Counted before anything is made: an insert past the budget is refused unbuilt.
+    RequireRoom(data, InsertCost(name, data));
     PlotShapeList collected;
     auto named = data.blocksByName.find(name);
     if (named != data.blocksByName.end()) {
         for (const dx_ifaceBlock* block : named->second) {
-            // A block that inserts itself, directly or through others, cannot be expanded.
-            if (std::find(data.expanding.begin(), data.expanding.end(), block) != data.expanding.end())
-                throw DxfImportFailure(DispatchRefusal::kDxfRejected);
-            data.expanding.push_back(block);
-            for (const auto& e : block->ent) ConvertDxfEntity(*e, collected, data);
-            data.expanding.pop_back();
+            for (const auto& e : block->ent) {
+                if (e->eType == DRW::INSERT) {
+                    ConvertDxfEntity(*e, collected, data);
+                    continue;
+                }
+                CountConversion(data);
+                const PlotShapeList& shapes = BlockShapes(*e, data);
+                for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s)) {
+                    data.points += s->GetTolPtNum();
+                    collected.AddTail(s->NewCopy());
+                }
+            }
         }
     }
     double dx = insert.basePoint.x * kUnitsPerMm, dy = insert.basePoint.y * kUnitsPerMm;
@@ -417,35 +567,13 @@ void ExpandDxfInsert(const DRW_Insert& insert, PlotShapeList& out, DxfDrawingDat
 void ConvertDxfEntity(const DRW_Entity& entity, PlotShapeList& out, DxfDrawingData& data)
 {
     CountConversion(data);
-    PlotShape* shape = nullptr;
-    switch (entity.eType) {
-    case DRW::ARC: shape = ConvertArc(static_cast<const DRW_Arc&>(entity)); break;
-    case DRW::CIRCLE: shape = ConvertCircle(static_cast<const DRW_Circle&>(entity)); break;
-    case DRW::ELLIPSE: shape = ConvertEllipse(static_cast<const DRW_Ellipse&>(entity)); break;
-    case DRW::INSERT: ExpandDxfInsert(static_cast<const DRW_Insert&>(entity), out, data); return;
-    case DRW::LINE: {
-        const auto& line = static_cast<const DRW_Line&>(entity);
-        shape = new PlotShape();
-        shape->AddPointAtLastPl(static_cast<float>(line.basePoint.x * kUnitsPerMm), static_cast<float>(line.basePoint.y * kUnitsPerMm));
-        shape->AddPointAtLastPl(static_cast<float>(line.secPoint.x * kUnitsPerMm), static_cast<float>(line.secPoint.y * kUnitsPerMm));
-        break;
+    if (entity.eType == DRW::INSERT) {
+        ExpandDxfInsert(static_cast<const DRW_Insert&>(entity), out, data);
+        return;
     }
-    case DRW::LWPOLYLINE: {
-        const auto& pl = static_cast<const DRW_LWPolyline&>(entity);
-        shape = MakeBulgePolyline(pl.vertlist, (pl.flags & 1) != 0);
-        break;
-    }
-    case DRW::MTEXT: ConvertMText(static_cast<const DRW_MText&>(entity), out, data); return;
-    case DRW::POLYLINE: {
-        const auto& pl = static_cast<const DRW_Polyline&>(entity);
-        shape = MakeBulgePolyline(pl.vertlist, (pl.flags & 1) != 0);
-        break;
-    }
-    case DRW::SPLINE: shape = ConvertSpline(static_cast<const DRW_Spline&>(entity), data); break;
-    case DRW::TEXT: shape = ConvertText(static_cast<const DRW_Text&>(entity), data); break;
-    default: return;
-    }
-    if (shape) Emit(shape, entity, out, data);
+    ShapeSink sink{out, PointRoom(data)};
+    ConvertOwnShapes(entity, sink, data);
+    data.points += sink.made;
 }
 
 bool ImportDrawingFile(dx_iface& adapter, const std::string& path, DxfDrawingData& /*filled through adapter*/)
@@ -490,6 +618,7 @@ int ImportDxfDwgToShapes(const char16_t* path, PlotShapeList& out, DispatchRefus
             why = DispatchRefusal::kDxfRejected;
             return 0;
         }
+        CountModelSpaceInserts(data);
         for (const auto& e : data.mBlock->ent) ConvertDxfEntity(*e, made, data);
     } catch (const DxfImportFailure& failure) {
         why = failure.reason;

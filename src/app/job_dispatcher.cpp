@@ -72,6 +72,19 @@ DispatchRefusal HandOverRefusal(NET_Machine& machine)
 // The file name of a job's path, for the operator's texts.
 CString FileNameOf(const CString& path) { return path.Mid(path.ReverseFind(u'/') + 1); }
 
+// The text id of a preparation's stage; 0 before the first stage and after the last.
+uint32_t StageText(PreparationStage stage)
+{
+    switch (stage) {
+    case PreparationStage::kPaginating: return StringId::kStagePaginating;
+    case PreparationStage::kReadingPage: return StringId::kStageReadingPage;
+    case PreparationStage::kGeometry: return StringId::kStageGeometry;
+    case PreparationStage::kStarting:
+    case PreparationStage::kFinished: return 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
 NET_Machine* CDocCorvane::SelectedOrCheckedMachine() const
@@ -86,11 +99,32 @@ void CDocCorvane::TellDispatchRefusal(CPrintTask* task, DispatchRefusal reason)
     // Without a job (no row chosen) the reason is told alone.
     CString text = LoadResString(DispatchRefusalStringId(reason));
     if (task != nullptr) text.Format(LoadResString(StringId::kJobNotStarted).GetString(), FileNameOf(task->path), text);
-    if (showStatusText) showStatusText(text);
+    ShowStatus(text, task != nullptr ? task->path : CString());
     if (task == nullptr || task->dispatchRefusal == reason) return;
     task->dispatchRefusal = reason;
     RefreshJobRow(*task, JobColumn::kState);
     SendJobLine(kLineUpdated, *task);
+}
+
+void CDocCorvane::ShowStatus(const CString& text, const CString& jobPath)
+{
+    statusJobPath_ = jobPath;
+    if (showStatusText) showStatusText(text);
+}
+
+void CDocCorvane::ClearStatusOf(const CString& jobPath)
+{
+    if (!jobPath.IsEmpty() && statusJobPath_ == jobPath) ShowStatus(CString(), CString());
+}
+
+void CDocCorvane::ShowJobPreparing(CPrintTask& task, uint32_t stage, int32_t percent)
+{
+    if (stage == 0) percent = 0;
+    if (task.preparingStage == stage && task.preparingPercent == percent) return;
+    task.preparingStage = stage;
+    task.preparingPercent = percent;
+    RefreshJobRow(task, JobColumn::kState);
+    SendJobLine(kLineUpdated, task);
 }
 
 bool CDocCorvane::IsMachineBeingPrepared(uint32_t machineKey) const { return preparations_.count(machineKey) != 0; }
@@ -127,18 +161,15 @@ void CDocCorvane::ShowPreparationProgress(uint32_t machineKey)
     if (found == preparations_.end()) return;
     JobPreparation& preparation = *found->second;
     preparation.ProgressShown();
-    uint32_t stageText = 0;
-    switch (preparation.Stage()) {
-    case PreparationStage::kPaginating: stageText = StringId::kStagePaginating; break;
-    case PreparationStage::kReadingPage: stageText = StringId::kStageReadingPage; break;
-    case PreparationStage::kGeometry: stageText = StringId::kStageGeometry; break;
-    case PreparationStage::kStarting:
-    case PreparationStage::kFinished: return;
-    }
+    const uint32_t stageText = StageText(preparation.Stage());
+    if (stageText == 0) return;
+    const int percent = preparation.Percent();
+    // The job's row, in the window and for the clients, shows what the status bar says.
+    if (CPrintTask* task = FindJobByReference(preparation.JobRef())) ShowJobPreparing(*task, stageText, percent);
     CString text;
     text.Format(LoadResString(StringId::kPreparationProgress).GetString(), FileNameOf(preparation.JobPath()),
-                LoadResString(stageText), preparation.Percent());
-    if (showStatusText) showStatusText(text);
+                LoadResString(stageText), percent);
+    ShowStatus(text, preparation.JobPath());
 }
 
 int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, int wholeJob, int page)
@@ -185,12 +216,17 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     input->sortCuts = sortCuts;
     input->source = wholeJob ? PageSource::kPaginate : page < 0 ? PageSource::kResume : PageSource::kChosenPage;
     input->page = page;
-    // The worker paginates its own copy: the job may change or go while it works.
+    // The row shows the stage the worker begins with from the start.
+    const uint32_t firstStage = input->source == PageSource::kPaginate ? StringId::kStagePaginating : StringId::kStageReadingPage;
+    // The worker paginates its own copy: the job may change or go while it works. The copy
+    // takes the scales of the extra directory the job came from.
     if (input->source != PageSource::kChosenPage) {
         input->jobShapes = std::make_unique<PlotShapeList>();
         *input->jobShapes = *task->GetCutList();
+        ApplyAutoDirScale(task->path, input->jobShapes.get());
     }
     preparations_[key] = std::make_unique<JobPreparation>(std::move(input));
+    ShowJobPreparing(*task, firstStage, 0);
     return 1;
 }
 
@@ -224,6 +260,12 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
         if (result.paginated && machine != nullptr) RemoveResumeState(folder);
         if (task != nullptr) TellDispatchRefusal(task, reason);
     };
+    // The preparation is over: the row no longer shows it, and the progress it left in the
+    // status bar of a job that left the list goes with it.
+    if (task != nullptr)
+        ShowJobPreparing(*task, 0, 0);
+    else
+        ClearStatusOf(preparation.JobPath());
     if (task == nullptr || machine == nullptr) return refuse(DispatchRefusal::kCancelled);
     if (result.refusal != DispatchRefusal::kNone) {
         if (result.refusal == DispatchRefusal::kPagesNotSaved) AfxMessageBox(LoadResString(StringId::kPagesNotSaved));
@@ -279,12 +321,18 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
     machine->SetEndWithD100(0);
     machine->workWaiting = 0;
     lock.Unlock();
-    if (showStatusText) showStatusText(CString());
+    // The job's progress or an earlier refusal of it is no longer news; another job's stays.
+    ClearStatusOf(task->path);
     if (task->dispatchRefusal != DispatchRefusal::kNone) {
         task->dispatchRefusal = DispatchRefusal::kNone;
         RefreshJobRow(*task, JobColumn::kState);
         SendJobLine(kLineUpdated, *task);
     }
+}
+
+void CDocCorvane::OnHandOverWithdrawn(uint32_t jobRef)
+{
+    if (CPrintTask* task = FindJobByReference(jobRef)) TellDispatchRefusal(task, DispatchRefusal::kMachineOffline);
 }
 
 int CDocCorvane::StartJobOnMachine(CPrintTask* task, NET_Machine* machine, int requestValue)

@@ -61,6 +61,13 @@ CString JobSizeText(int32_t widthMm, int32_t heightMm)
 
 CString JobStateText(const CPrintTask& task, bool fullRow)
 {
+    // A job being prepared says how far the preparation got (for a large job that takes
+    // long), in whole percent as the status bar says it.
+    if (task.preparingStage != 0) {
+        CString preparing = LoadResString(task.preparingStage);
+        preparing.AppendFormat(u":%d%%", task.preparingPercent);
+        return preparing;
+    }
     const bool showsResumeMark = fullRow && task.runState == CPrintTask::kIdle && task.resumeMark > 0;
     CString text = RunStateWord(task.runState, task.resumeMark);
     // An idle job whose last start was refused says why instead of a percent.

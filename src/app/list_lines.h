@@ -58,9 +58,10 @@ JobRowCells FormatJobRowCells(const CPrintTask& task, int selector);
 CString JobMachineText(uint32_t machineKey);
 // The size column: "%d*%d" of width and height in mm.
 CString JobSizeText(int32_t widthMm, int32_t heightMm);
-// The state column: the run state's word, ":", the percent with two decimals and "%". A full
-// row shows an idle job's resume mark instead of its progress; an idle job whose last start
-// was refused shows the reason instead of a percent; else a job whose load failed shows the
+// The state column: the run state's word, ":", the percent with two decimals and "%". A job
+// being prepared shows the preparation's stage, ":" and its whole percent instead; a full row
+// shows an idle job's resume mark instead of its progress; an idle job whose last start was
+// refused shows the reason instead of a percent; else a job whose load failed shows the
 // failed-load word, ":" and the load's reason.
 CString JobStateText(const CPrintTask& task, bool fullRow);
 // The copies column: "%d/%d" of copies done and copies, then "-{P%d/%d}" of page index and

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -212,7 +213,9 @@ void MainFrameMessages::OnMachineStateChanged(NET_Machine* posted, LPARAM what)
     const bool online = machine->online != 0;
     const int32_t jobState = machine->jobState;
     const uint32_t jobRef = machine->task.GetPrtTaskPointer();
+    const uint32_t withdrawn = std::exchange(machine->withdrawnJob, 0u);
     lock.Unlock();
+    if (withdrawn != 0) doc_.OnHandOverWithdrawn(withdrawn);
     if (what != kMachineVersionChanged && online) {
         // The task data keeps a reference: only a job still listed is touched.
         CPrintTask* job = doc_.FindJobByReference(jobRef);
@@ -223,6 +226,9 @@ void MainFrameMessages::OnMachineStateChanged(NET_Machine* posted, LPARAM what)
                 // the end of the page before it; the progress notices take it on from there.
                 if (job->runState == CPrintTask::kIdle && jobState == kJobPrinting) job->progressPercent = 0.0;
                 job->runState = jobState == kJobPrinting ? CPrintTask::kRunning : CPrintTask::kPaused;
+                // The machine has the job: a refusal of an earlier start no longer stands, and
+                // must not come back beside the copies this run finishes.
+                job->dispatchRefusal = DispatchRefusal::kNone;
                 jobRows->FormatJobRow(jobRow, JobColumn::kState);
             }
         } else if (jobRow >= 0) {

@@ -187,7 +187,8 @@ int CPrintTask::LoadPrintTaskFile()
         PlotShapeCutList* list = NewJobList();
         DispatchRefusal why = DispatchRefusal::kNone;
         if (!ImportDxfDwgToShapes(path.GetString(), *list, &why)) return RefuseLoad(why);
-        if (glRecogniseContourWhenFileOpen) RecogniseContourOnOpen(*list);
+        // A drawing keeps its shapes as they were drawn: contours are recognised on open only
+        // in plot files.
         return PlaceAtOneOne(true) ? 1 : RefuseLoad(DispatchRefusal::kNoShapes);
     }
     HpglStreamExplainer explainer;

@@ -78,6 +78,10 @@ public:
     DispatchRefusal dispatchRefusal = DispatchRefusal::kNone;
     // Why the last load failed; kNone while loaded or before the first try.
     DispatchRefusal loadRefusal = DispatchRefusal::kNone;
+    // While a page of the job is prepared for a machine: the text id of the stage the
+    // preparation is in, and its percent; 0 while no preparation runs for the job.
+    uint32_t preparingStage = 0;
+    int32_t preparingPercent = 0;
 
 private:
     // Clears the HX and ED flags, the resume mark and the page count and index.

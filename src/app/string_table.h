@@ -96,8 +96,7 @@ constexpr uint32_t kBrowseFolderCaption = 62111;
 constexpr uint32_t kFolderInvalid = 62112;
 constexpr uint32_t kOpenCaption = 62113;  // the open-file dialogs
 constexpr uint32_t kSaveAsCaption = 62114;
-constexpr uint32_t kPlotFilesFilter = 62115;  // the Open command's filter, its patterns appended
-constexpr uint32_t kMergeFilesFilter = 62116;  // the merge command's filter
+constexpr uint32_t kDocumentFilter = 62116;  // the plot files' filter of the Open and merge pickers
 constexpr uint32_t kPltFilesFilter = 62117;
 constexpr uint32_t kConfigFilesFilter = 62118;
 
@@ -266,6 +265,7 @@ constexpr uint32_t kPanelFit = 62609;
 constexpr uint32_t kPanelRuler = 62610;
 constexpr uint32_t kPanelPreview = 62611;
 constexpr uint32_t kPanelMode = 62612;
+constexpr uint32_t kLanguageThaiNote = 62613;  // the language menu's line that Thai is chosen in "Config.ini"
 }  // namespace StringId
 
 // Languages of the "language" setting that have tables of their own; any other value is English.

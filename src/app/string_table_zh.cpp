@@ -118,8 +118,7 @@ constexpr StringEntry kChinese[] = {
     {StringId::kFolderInvalid, u"选择目录无效"},
     {StringId::kOpenCaption, u"Open"},
     {StringId::kSaveAsCaption, u"Save As"},
-    {StringId::kPlotFilesFilter, u"Plot files"},
-    {StringId::kMergeFilesFilter, u"Format(*.hpgl;*.dxf;*.prn;*.plt;*.pmd;*.hpg;*.prt;*.ctm;*.p*;)"},
+    {StringId::kDocumentFilter, u"Format(*.hpgl;*.dxf;*.prn;*.plt;*.pmd;*.hpg;*.prt;*.ctm;*.p*;)"},
     {StringId::kPltFilesFilter, u"Plt Files (*.plt)"},
     {StringId::kConfigFilesFilter, u"Format(*.con)"},
     {StringId::kMessageSocketFailed, u"创建通讯端口失败！"},
@@ -340,6 +339,7 @@ constexpr StringEntry kChinese[] = {
     {StringId::kPanelRuler, u"标尺"},
     {StringId::kPanelPreview, u"预览"},
     {StringId::kPanelMode, u"模式"},
+    {StringId::kLanguageThaiNote, u"泰语（在Config.ini中选择）"},
 };
 static_assert(IsSortedByUniqueId(kChinese), "the Chinese texts are sorted by number, each number once");
 

@@ -4,6 +4,7 @@
 
 #include "geometry/ol_bezier.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -21,9 +22,8 @@ constexpr float kMinSpan = 1e-6f;
 // The flattening's chord limits: points for the import, direction records for fitting.
 constexpr float kPointChordLimit = 8.0f;
 constexpr float kRecordChordLimit = 4.0f;
-// The first buffer size and its growth step, in points or records.
+// The first buffer size, in points.
 constexpr size_t kFirstCapacity = 10240;
-constexpr size_t kGrowth = 1024;
 // Halvings kept pending while one span is flattened.
 constexpr int kStackDepth = 40;
 // The end-tangent bisection stops when its test distance changes by less than this, and
@@ -46,28 +46,33 @@ Poly Times(const Poly& p, double c0, double c1)
     return r;
 }
 
-// A growable malloc'ed float buffer handed to the caller.
+// A growable malloc'ed float array handed to the caller.
 class FloatBuffer {
 public:
-    explicit FloatBuffer(size_t floatsPerItem) : per_(floatsPerItem) {}
+    FloatBuffer() = default;
+    FloatBuffer(const FloatBuffer&) = delete;
+    FloatBuffer& operator=(const FloatBuffer&) = delete;
     ~FloatBuffer() { std::free(data_); }
-    bool Reserve(size_t items)
+    bool Reserve(size_t count)
     {
-        data_ = static_cast<float*>(std::malloc(sizeof(float) * per_ * items));
-        capacity_ = data_ ? items : 0;
+        data_ = static_cast<float*>(std::malloc(sizeof(float) * count));
+        capacity_ = data_ ? count : 0;
         return data_ != nullptr;
     }
-    // Room for one more item; false when the buffer could not grow.
-    bool Room()
+    // Room for one more float, of at most limit; false when the array could not grow. It grows
+    // by half its size, up to the limit: a fixed step would copy a long curve's points again
+    // and again.
+    bool Room(size_t limit)
     {
         if (count_ < capacity_) return true;
-        auto* grown = static_cast<float*>(std::realloc(data_, sizeof(float) * per_ * (capacity_ + kGrowth)));
+        const size_t capacity = std::max(std::min(capacity_ + capacity_ / 2, limit), capacity_ + 1);
+        auto* grown = static_cast<float*>(std::realloc(data_, sizeof(float) * capacity));
         if (!grown) return false;
         data_ = grown;
-        capacity_ += kGrowth;
+        capacity_ = capacity;
         return true;
     }
-    float* Next() { return data_ + per_ * count_++; }
+    void Add(float v) { data_[count_++] = v; }
     size_t Count() const { return count_; }
     float* Release()
     {
@@ -77,7 +82,6 @@ public:
     }
 
 private:
-    size_t per_;
     float* data_ = nullptr;
     size_t capacity_ = 0;
     size_t count_ = 0;
@@ -351,59 +355,39 @@ int OL_BSpline::Subdivide(float*& xs, float*& ys, unsigned* spanEnds, float lenT
 {
     if (pastLimit) *pastLimit = false;
     if (!(lenTol > 0.0f) || !(angTol > 0.0f) || !(angTol < 1.0471975511965976) || xs || ys || n_ < 2) return 0;
-    if (pointLimit != SIZE_MAX) {
-        // Counted first, keeping no point: a curve past the limit costs its walk, not its memory.
-        size_t needed = 1;
-        for (unsigned span = 0; span + 1 < n_ && needed <= pointLimit; ++span)
-            if (knots_[span + 4] - knots_[span + 3] >= kMinSpan)
-                FlattenSpan(span, kPointChordLimit, lenTol, angTol, [&](const OL_Bezier&) { return ++needed <= pointLimit; });
-        if (needed > pointLimit) {
-            if (pastLimit) *pastLimit = true;
-            return 0;
-        }
+    // One walk writes the points straight into the two buffers handed out; a walk that would
+    // pass the limit stops there and keeps nothing.
+    if (pointLimit == 0) {
+        if (pastLimit) *pastLimit = true;
+        return 0;
     }
-    FloatBuffer points(2);
-    if (!points.Reserve(kFirstCapacity) || !points.Room()) return 0;
-    float* first = points.Next();
-    first[0] = origins_[0].x;
-    first[1] = origins_[0].y;
+    FloatBuffer xBuffer, yBuffer;
+    const size_t first = std::min(kFirstCapacity, pointLimit);
+    if (!xBuffer.Reserve(first) || !yBuffer.Reserve(first)) return 0;
+    xBuffer.Add(origins_[0].x);
+    yBuffer.Add(origins_[0].y);
     bool complete = true;
     // Stays true while the points are within pointLimit.
     bool withinLimit = true;
     for (unsigned span = 0; span + 1 < n_ && complete; ++span) {
         if (knots_[span + 4] - knots_[span + 3] >= kMinSpan) {
             FlattenSpan(span, kPointChordLimit, lenTol, angTol, [&](const OL_Bezier& piece) {
-                if (points.Count() >= pointLimit) return complete = withinLimit = false;
-                if (!points.Room()) return complete = false;
-                float* p = points.Next();
-                p[0] = piece.P3.x;
-                p[1] = piece.P3.y;
+                if (xBuffer.Count() >= pointLimit) return complete = withinLimit = false;
+                if (!xBuffer.Room(pointLimit) || !yBuffer.Room(pointLimit)) return complete = false;
+                xBuffer.Add(piece.P3.x);
+                yBuffer.Add(piece.P3.y);
                 return true;
             });
         }
-        if (spanEnds) spanEnds[span] = static_cast<unsigned>(points.Count() - 1);
+        if (spanEnds) spanEnds[span] = static_cast<unsigned>(xBuffer.Count() - 1);
     }
-    size_t count = points.Count();
-    float* pairs = points.Release();
     if (!withinLimit) {
-        std::free(pairs);
         if (pastLimit) *pastLimit = true;
         return 0;
     }
-    xs = static_cast<float*>(std::malloc(sizeof(float) * std::max<size_t>(count, kFirstCapacity)));
-    ys = static_cast<float*>(std::malloc(sizeof(float) * std::max<size_t>(count, kFirstCapacity)));
-    if (!xs || !ys) {
-        std::free(pairs);
-        std::free(xs);
-        std::free(ys);
-        xs = ys = nullptr;
-        return 0;
-    }
-    for (size_t k = 0; k < count; ++k) {
-        xs[k] = pairs[2 * k];
-        ys[k] = pairs[2 * k + 1];
-    }
-    std::free(pairs);
+    const size_t count = xBuffer.Count();
+    xs = xBuffer.Release();
+    ys = yBuffer.Release();
     return static_cast<int>(count);
 }
 

@@ -61,8 +61,8 @@ public:
     // with the across tolerance lenTol (> 0) and the ratio tolerance angTol (0 < angTol < π/3);
     // spanEnds, when not null, receives the index of each span's last point. Returns the
     // number of points, 0 when a precondition fails or more than pointLimit points are needed
-    // (then *pastLimit, when given, is set true; it is set false otherwise). With a limit the
-    // points are counted before any is kept.
+    // (then *pastLimit, when given, is set true; it is set false otherwise). The curve is walked
+    // once: a walk past the limit stops there and keeps nothing.
     int Subdivide(float*& xs, float*& ys, unsigned* spanEnds, float lenTol, float angTol,
                   size_t pointLimit = SIZE_MAX, bool* pastLimit = nullptr) const;
     // Flattens into records of four floats (x, y, direction in radians unwrapped to within π

@@ -275,6 +275,9 @@ public:
     // Which records the database holds from this machine's store notices: bit 0 the origin
     // record, bit 1 the base speeds.
     uint8_t storedRecords = 0;
+    // The print-task reference of a job withdrawn because the machine fell silent before it
+    // took the job; the main window tells the operator and clears it. 0: none.
+    uint32_t withdrawnJob = 0;
 
 private:
     CString refusalReport_;  // a refused command not yet shown to the operator
@@ -285,6 +288,9 @@ private:
     void SendText(DatagramSender& socket, NET_SendBuf& queue, uint16_t port, const char* text, uint8_t type);
     // Creates and sends a status poll pack of type, unless a poll pack is still in flight.
     void SendPoll(DatagramSender& socket, uint8_t type);
+    // Withdraws the job waiting in the task box, with its start command and jet set-up still
+    // unacknowledged on the command queue, and notes it in withdrawnJob.
+    void WithdrawWaitingJob();
     // Words the report of a command refused because a queue is full.
     void NoteRefusedCommand();
     // Resets the calibration to the fixed scales of the library.
@@ -322,12 +328,16 @@ private:
     // The motion source's job start reference: the machine's pulse count when the job started.
     uint32_t& JobStartReference();
     // Total pulses of the job the motion source walks.
-    uint32_t TotalPulses();
+    int64_t TotalPulses();
+    // The machine's pulse distance from the job start in 64 bits: the 32-bit distance it
+    // reported, widened next to what the motion source has handed out of the job plus the
+    // pulses the pause accounting adds.
+    int64_t ReachedPulses(uint32_t distance);
     // Starts a fresh job on the motion source with the lists taken from the task box (either
     // may be null) and the machine's head position and depth.
     void StartInterpolator(PlotShapeCutList* lists[2], int32_t headX, int32_t headY, int32_t depth);
     // Restarts the motion source distance pulses from the job start.
-    void ResumeInterpolator(uint32_t distance);
+    void ResumeInterpolator(int64_t distance);
     // Stores the tool depths of a resumed job in the print list.
     void StoreResumeToolDepths();
     // Writes the key commands' values into the motion source's blocks.

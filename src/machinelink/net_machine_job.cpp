@@ -2,7 +2,11 @@
 // the start or resume request and the value report.
 //
 // Pulse counts are the machine's 32-bit step counter; distances between two readings are taken
-// modulo 2^32, one less when the counter wrapped between them.
+// modulo 2^32, one less when the counter wrapped between them. A job may hold more than 2^32
+// pulses, so the distance wraps within it: the controller widens it to 64 bits next to what it
+// has sent of the job (the machine lags behind that by far less than 2^31 pulses), and compares
+// the widened distance with the job's 64-bit total. The total the machine is told (pack type
+// 15) is that total modulo 2^32, as its own counter holds it.
 #include "machinelink/machine_messages.h"
 #include "machinelink/net_machine.h"
 #include "platform/byte_order.h"
@@ -57,7 +61,20 @@ uint32_t PulseDistance(uint32_t reported, uint32_t reference)
     return reported < reference ? wrapped - 1 : wrapped;
 }
 
+// The 64-bit value that equals distance modulo 2^32 and lies within 2^31 of near.
+int64_t WidenedDistance(uint32_t distance, int64_t near)
+{
+    const auto offset = static_cast<int32_t>(distance - static_cast<uint32_t>(near));
+    return near + offset;
+}
+
 }  // namespace
+
+int64_t NET_Machine::ReachedPulses(uint32_t distance)
+{
+    const int64_t sent = motionSource.interpolator.walkedPulses + task.pauseValue1 + task.pauseValue2;
+    return WidenedDistance(distance, sent);
+}
 
 void NET_Machine::ProcKeyCmd(DatagramSender& socket, const uint8_t* datagram, int length)
 {
@@ -147,10 +164,10 @@ void NET_Machine::ProcEndReport(DatagramSender& socket, const uint8_t* datagram,
     if (NET_SendPack* pending = jetQueue.GetFirstUnacked()) pending->ClearData();
     if (jobState != kJobPrinting) return;
 
-    const uint32_t distance = PulseDistance(in.U32(6), JobStartReference());
-    const int64_t needed = static_cast<int64_t>(TotalPulses()) + task.pauseValue1 + task.pauseValue2;
+    const int64_t reached = ReachedPulses(PulseDistance(in.U32(6), JobStartReference()));
+    const int64_t needed = TotalPulses() + task.pauseValue1 + task.pauseValue2;
     const uint32_t jetRowsEnded = static_cast<uint32_t>(-10 - static_cast<int64_t>(jetEndMarker));
-    const bool finished = static_cast<int64_t>(distance) >= needed && jetEndMarker < 0 && jetRowsEnded >= in.U32(22);
+    const bool finished = reached >= needed && jetEndMarker < 0 && jetRowsEnded >= in.U32(22);
     if (finished) {
         task.ClearData();
         jobState = kJobIdle;
@@ -196,7 +213,8 @@ void NET_Machine::ProcStartRequest(DatagramSender& socket, const uint8_t* datagr
         if (firmwareVersion >= kTotalPulsesFirmware) {
             uint8_t total[4];
             // Summed as the interpolator took the job: the list is not walked again for it.
-            StoreLE32(total, motionSource.StartTotalPulseNum());
+            // The machine counts in 32 bits: a longer job is told its total modulo 2^32.
+            StoreLE32(total, static_cast<uint32_t>(motionSource.StartTotalPulseNum()));
             Send(socket, commandQueue, kMachineCommandPort, total, sizeof total, kPackTypeTotalPulses);
         }
         task.PauseData_Init();
@@ -205,7 +223,7 @@ void NET_Machine::ProcStartRequest(DatagramSender& socket, const uint8_t* datagr
         task.PauseData_Resume(static_cast<int32_t>(count), static_cast<int32_t>(row));
         if (NET_SendPack* pending = dataQueue.GetFirstUnacked()) pending->ClearData();
         if (NET_SendPack* pending = jetQueue.GetFirstUnacked()) pending->ClearData();
-        const uint32_t distance = PulseDistance(count, JobStartReference());
+        const int64_t distance = ReachedPulses(PulseDistance(count, JobStartReference()));
         jetStream.Initialize();
         motionStream.Initialize();
         ResumeInterpolator(distance);

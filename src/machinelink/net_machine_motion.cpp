@@ -54,7 +54,7 @@ int NET_Machine::JetLevelIndex() const { return ValidLevelIndex(motionSource.int
 
 uint32_t& NET_Machine::JobStartReference() { return motionSource.jobStartReference; }
 
-uint32_t NET_Machine::TotalPulses() { return motionSource.GetTotalPulseNum(); }
+int64_t NET_Machine::TotalPulses() { return motionSource.GetTotalPulseNum(); }
 
 float NET_Machine::OffsetsFloat(int word) const { return motionSource.interpolator.offsetsBlock.toolOffsets[word]; }
 
@@ -168,14 +168,14 @@ void NET_Machine::StartInterpolator(PlotShapeCutList* lists[2], int32_t headX, i
     motionSource.interpolator.SetData(start);
 }
 
-void NET_Machine::ResumeInterpolator(uint32_t distance)
+void NET_Machine::ResumeInterpolator(int64_t distance)
 {
     P_Interpolate1& ip = motionSource.interpolator;
     if (firmwareVersion < kReapproachFirmware) {
-        ip.ResumePrint(static_cast<int32_t>(distance));
+        ip.ResumePrint(distance);
         return;
     }
-    const int32_t restart = SaturateToInt32(static_cast<int64_t>(distance) - task.pauseValue1);
+    const int64_t restart = distance - task.pauseValue1;
     ip.ResumePrint(restart);
     // The re-approach to a jet pass that was cut short is measured on the cut list; a resume
     // without a job being walked has nothing to measure.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -95,6 +96,7 @@ void NET_Machine::ProTimeout(DatagramSender& socket)
         // A silent machine is not polled and its queues wait until it is heard again.
         if (online) {
             online = 0;
+            WithdrawWaitingJob();
             PostMainMessage(WM_NET_MACHINE_STATE, reinterpret_cast<WPARAM>(this), kMachineStateChanged);
         }
         return;
@@ -112,6 +114,25 @@ void NET_Machine::ProTimeout(DatagramSender& socket)
     if (panelQueue.HasUnacknowledged() && !panelQueue.GetBusy()) panelQueue.ResendTimeout(to, socket, NET_SendBuf::kPollResendMs);
     SendNextData(socket, NET_SendBuf::kPollResendMs);
     SendNextDataJet(socket, NET_SendBuf::kPollResendMs);
+}
+
+// A machine that falls silent before it took the job handed to it must not start that job by
+// itself when it comes back: the start would come with nobody expecting it, and a job the
+// operator has meanwhile started elsewhere would be cut twice. The job leaves the box, and
+// the start command and jet set-up sent for it are withdrawn (their packs go as bare headers,
+// keeping the numbering); the operator is told and starts the job again.
+void NET_Machine::WithdrawWaitingJob()
+{
+    const uint32_t job = task.WithdrawWaitingJob();
+    if (job == 0) return;
+    withdrawnJob = job;
+    commandQueue.WithdrawUnacknowledged([](const NET_SendPack& pack) {
+        const uint8_t type = pack.GetType();
+        if (type == kPackTypeJetConfig || type == kPackTypeJetMotoConfig || type == kPackTypeJetRange) return true;
+        constexpr std::string_view kStart = "f2;";
+        return type == kPackTypeCommandText && pack.GetLength() == kPackHeaderBytes + kStart.size() &&
+               std::string_view(reinterpret_cast<const char*>(pack.GetData()) + kPackHeaderBytes, kStart.size()) == kStart;
+    });
 }
 
 void NET_Machine::SendPoll(DatagramSender& socket, uint8_t type)

@@ -243,6 +243,14 @@ bool NET_SendBuf::HasUnacknowledgedType(uint8_t type) const
     return false;
 }
 
+void NET_SendBuf::WithdrawUnacknowledged(const std::function<bool(const NET_SendPack&)>& chosen)
+{
+    for (OL_Object* e = firstUnacked_; e; e = GetNext(e)) {
+        auto* pack = static_cast<NET_SendPack*>(e);
+        if (chosen(*pack)) pack->ClearData();
+    }
+}
+
 bool NET_SendBuf::NoteRefusal()
 {
     if (refusalNoted_) return false;

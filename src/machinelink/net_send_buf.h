@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <functional>
 
 // Largest payload of a data pack (types 0 and 1): longer payloads are cut to it.
 constexpr int32_t kPackDataMax = 300;
@@ -126,6 +127,9 @@ public:
     uint8_t GetExpectedByMachine() const;
     // True when an unacknowledged pack of this type is in flight.
     bool HasUnacknowledgedType(uint8_t type) const;
+    // Withdraws the payload of every unacknowledged pack that chosen picks (ClearData): the
+    // packs keep their sequence numbers, so the machine still takes the numbering whole.
+    void WithdrawUnacknowledged(const std::function<bool(const NET_SendPack&)>& chosen);
     // True when kMostOutstanding packs are in flight, so CreatePack refuses.
     bool IsFull() const { return outstanding_ >= kMostOutstanding; }
     // Notes a pack refused because the queue is full; true only for the first refusal since

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 Net_TaskData::Net_TaskData() : stampMs_(MonotonicMs()) {}
 
@@ -65,6 +66,14 @@ void Net_TaskData::ClearData()
     CSingleLock lock(this, TRUE);
     taken_ = 0;
     DeleteHeld(nullptr, nullptr);
+}
+
+uint32_t Net_TaskData::WithdrawWaitingJob()
+{
+    CSingleLock lock(this, TRUE);
+    if (taken_ || !firstList_) return 0;
+    DeleteHeld(nullptr, nullptr);
+    return std::exchange(printTask_, 0u);
 }
 
 uint32_t Net_TaskData::GetPrtTaskPointer()

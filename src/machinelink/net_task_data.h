@@ -34,6 +34,10 @@ public:
     PlotShapeCutList* GetData();
     // Ends or cancels the job: clears the taken flag and deletes the lists still held.
     void ClearData();
+    // Withdraws a job that waits and was not taken: deletes its lists and forgets its
+    // print-task reference, so nothing later accounts to it. Returns that reference; 0, and
+    // nothing changed, when no job waits or one is taken.
+    uint32_t WithdrawWaitingJob();
     // The print-task reference of the job last handed in.
     uint32_t GetPrtTaskPointer();
     // 1 while a taken job runs (from GetData until ClearData).

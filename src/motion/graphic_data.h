@@ -16,11 +16,11 @@ public:
     // Fills the stream with the next binary motion data: 1 with data, 0 without.
     virtual int GetNextData(P_DataBuf&) { return idleFlag == 0 ? 1 : 0; }
     // Restarts the data at a pulse distance from the job start.
-    virtual void SeekTo(int32_t, int) {}
+    virtual void SeekTo(int64_t, int) {}
     // Progress of the job, 0..10000.
     virtual double GetPercentage() { return 0.0; }
-    // Pulse length of the job.
-    virtual uint32_t GetTotalPulseNum() { return 0; }
+    // Pulse length of the job (64 bits: a long job has more pulses than 32 bits hold).
+    virtual int64_t GetTotalPulseNum() { return 0; }
     virtual void SetStartPos(int32_t, int32_t) {}
     // The two speed choices in force.
     virtual void GetSpeed(int& a, int& b)

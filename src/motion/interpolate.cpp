@@ -2,6 +2,7 @@
 #include "motion/interpolate.h"
 
 #include "plotmodel/plot_shape_cut_list.h"
+#include "plotmodel/point_group.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,13 +78,16 @@ int P_Interpolate::GetNextPtGroup()
                                   : secondList->GetNextPath_at(pointGroup, angles, usableScales ? scales : nullptr);
     } while (traversalCode == GetNextPathResult::kNothingAppended);
     if (traversalCode < 0) return traversalCode;
+    const bool depthChange = traversalCode == GetNextPathResult::kDepthChange && pointGroup.GetSize() == 1;
+    walkedPulses += depthChange ? DepthPulses(pointGroup[0].x) : GroupPulses(pointGroup);
     groupCopy.Copy(pointGroup);
     return traversalCode;
 }
 
-int P_Interpolate::ResumePrint(int32_t n)
+int P_Interpolate::ResumePrint(int64_t n)
 {
     ClearGroups();
+    walkedPulses = n;
     traversalCode = 0;
     lastGroupCode = 0;
     if (secondList) secondList->ResumePrint(n);

@@ -68,7 +68,7 @@ public:
     int GetNextPtGroup();
     // Restarts the traversal n pulses from the job start; forgets the groups and the channel
     // values. Returns 1.
-    int ResumePrint(int32_t n);
+    int ResumePrint(int64_t n);
 
     // Sets the two ratios and the length factors derived from them;
     // a ratio that is not a finite positive number is refused and nothing changes.
@@ -165,6 +165,10 @@ public:
     int32_t lastChannel1 = 0;
     int32_t cursor = 0;         // index of the current point in the group copy
     int32_t traversalCode = 0;  // result of the last traversal call
+    // Pulses from the job start to the end of the last group the traversal handed out: the
+    // resume point after a resume, plus every group fetched since (moves and paths by the
+    // move measure, tool-depth changes by |dz|). The machine has not been sent further.
+    int64_t walkedPulses = 0;
     int32_t stepToggle = 0;     // alternates the stretch of GetNextPtOnLine
     CArray<CPoint> pointGroup;  // filled by the traversal
     CArray<CPoint> groupCopy;   // the group the generators consume

@@ -178,6 +178,7 @@ void P_Interpolate1::SetData(PARAM_SetData& p)
     AdoptLists(p.firstList, p.secondList);
     if (firstList) firstList->CalArea(1);
     startPulses = {};
+    walkedPulses = 0;
     if (secondList) {
         startPulses = secondList->StartPrint(p.toolDepths[0], p.toolDepths[1], p.toolDepths[2], p.toolDepths[3],
                                              p.headX, p.headY, p.initialDepth);

@@ -11,20 +11,20 @@ double P_Pivmora::GetPercentage()
 
 namespace {
 
-uint32_t NotBelowZero(int32_t total) { return total > 0 ? static_cast<uint32_t>(total) : 0; }
+int64_t NotBelowZero(int64_t total) { return total > 0 ? total : 0; }
 
 }  // namespace
 
 bool P_Pivmora::WithDepth() const { return interpolator.machine && UsesDepthTraversal(*interpolator.machine); }
 
-uint32_t P_Pivmora::GetTotalPulseNum()
+int64_t P_Pivmora::GetTotalPulseNum()
 {
     PlotShapeCutList* list = interpolator.secondList;
     if (!list) return 0;
     return NotBelowZero(WithDepth() ? list->GetToltalPulseNum() : list->GetToltalPulseNum_at());
 }
 
-uint32_t P_Pivmora::StartTotalPulseNum() const
+int64_t P_Pivmora::StartTotalPulseNum() const
 {
     if (!interpolator.secondList) return 0;
     const PlotShapeCutList::StartPulses& start = interpolator.startPulses;

@@ -13,15 +13,15 @@ public:
     // emptied when the job has just ended, 0 afterwards and without a job.
     int GetNextData(P_DataBuf& b) override;
     // Restarts the interpolator n pulses from the job start.
-    void SeekTo(int32_t n, int) override { interpolator.ResumePrint(n); }
+    void SeekTo(int64_t n, int) override { interpolator.ResumePrint(n); }
     // Progress 0..10000 (curve ordinal over curve total of the cut list); 0 without a job.
     double GetPercentage() override;
     // Pulse length of the job, with the depth changes for a machine on the depth-aware
     // traversal; 0 without a job.
-    uint32_t GetTotalPulseNum() override;
+    int64_t GetTotalPulseNum() override;
     // The same for the job the interpolator was just given, before its walk began: worked
     // out as the job was started, without walking the list again.
-    uint32_t StartTotalPulseNum() const;
+    int64_t StartTotalPulseNum() const;
     // a = first speed index, b = cutting level index.
     void GetSpeed(int& a, int& b) override
     {

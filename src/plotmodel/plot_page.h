@@ -106,17 +106,18 @@ public:
     // The point n pulses from a toward b, then b; 0 and nothing when n passes b.
     static int GetBreakPointPath_Line(CArray<CPoint>& group, int32_t n, const CPoint& a, const CPoint& b);
 
-    // Total pulses of all pages (moves and paths; the move home is not counted).
-    int32_t GetToltalPulseNum() const;
-    static int32_t GetPulseNum_Move(const CPoint& a, const CPoint& b);
-    static int32_t GetPulseNum_Line(const CPoint& a, const CPoint& b) { return GetPulseNum_Move(a, b); }
-    static int32_t GetPulseNum_Curve(int count, const float* xy);
-    void AddPulseNumCounter(int32_t n) { pulseCounter_ = SaturateToInt32(static_cast<int64_t>(pulseCounter_) + n); }
+    // Total pulses of all pages (moves and paths; the move home is not counted), in 64 bits
+    // as every job total.
+    int64_t GetToltalPulseNum() const;
+    static int64_t GetPulseNum_Move(const CPoint& a, const CPoint& b);
+    static int64_t GetPulseNum_Line(const CPoint& a, const CPoint& b) { return GetPulseNum_Move(a, b); }
+    static int64_t GetPulseNum_Curve(int count, const float* xy);
+    void AddPulseNumCounter(int64_t n) { pulseCounter_ += n; }
     // Resume count and pulse counter := n.
-    int ResumePrint(int32_t n);
+    int ResumePrint(int64_t n);
     // Pulse counter / total pulses; 0 when the total is 0.
     float GetPercentage() const;
-    int32_t GetPulseCounter() const { return pulseCounter_; }
+    int64_t GetPulseCounter() const { return pulseCounter_; }
 
     int GetDataSource() const { return dataSource_; }
     void SetDataSource(int source) { dataSource_ = source; }
@@ -158,9 +159,9 @@ private:
     PlotShape* currentShape_ = nullptr;
     int32_t pointIndex_ = 0;
     int listKind_ = 0;
-    int32_t resumePulses_ = 0;
-    int32_t totalPulses_ = 0;
-    int32_t pulseCounter_ = 0;
+    int64_t resumePulses_ = 0;
+    int64_t totalPulses_ = 0;
+    int64_t pulseCounter_ = 0;
     // Head position at job start, plotter units.
     int32_t headX_ = 0;
     int32_t headY_ = 0;

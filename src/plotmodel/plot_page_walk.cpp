@@ -28,13 +28,6 @@ int JoinCode(int kind, bool at)
     return at ? kCutJoinAt : kCutJoin;
 }
 
-int64_t GroupPulses(const CArray<CPoint>& g)
-{
-    int64_t sum = 0;
-    for (int32_t i = 1; i < g.GetSize(); ++i) sum += MovePulses(g[i - 1], g[i]);
-    return sum;
-}
-
 }  // namespace
 
 // ---- cursor ----
@@ -120,7 +113,7 @@ void PlotPageList::InitPrint(int32_t x, int32_t y, int32_t unused, int source)
 
 void PlotPageList::InitPrintAutoPrint(int32_t x, int32_t y, int32_t start, int source) { InitWalk(x, y, start, source); }
 
-int PlotPageList::ResumePrint(int32_t n)
+int PlotPageList::ResumePrint(int64_t n)
 {
     resumePulses_ = n;
     pulseCounter_ = n;
@@ -130,14 +123,14 @@ int PlotPageList::ResumePrint(int32_t n)
 float PlotPageList::GetPercentage() const
 {
     if (totalPulses_ <= 0) return 0.0f;
-    return static_cast<float>(pulseCounter_) / static_cast<float>(totalPulses_);
+    return static_cast<float>(static_cast<double>(pulseCounter_) / static_cast<double>(totalPulses_));
 }
 
-int32_t PlotPageList::GetPulseNum_Move(const CPoint& a, const CPoint& b) { return SaturateToInt32(MovePulses(a, b)); }
+int64_t PlotPageList::GetPulseNum_Move(const CPoint& a, const CPoint& b) { return MovePulses(a, b); }
 
-int32_t PlotPageList::GetPulseNum_Curve(int count, const float* xy) { return SaturateToInt32(CurvePulses(count, xy)); }
+int64_t PlotPageList::GetPulseNum_Curve(int count, const float* xy) { return CurvePulses(count, xy); }
 
-int32_t PlotPageList::GetToltalPulseNum() const
+int64_t PlotPageList::GetToltalPulseNum() const
 {
     int64_t t = 0;
     CPoint p(headX_, headY_);
@@ -148,7 +141,7 @@ int32_t PlotPageList::GetToltalPulseNum() const
             return false;
         });
     }
-    return SaturateToInt32(t);
+    return t;
 }
 
 // ---- walk ----
@@ -162,7 +155,7 @@ int PlotPageList::NextGroup(CArray<CPoint>& group, bool at)
     // Every group handed out adds its pulses to the pulse counter; the move home after the
     // last shape lies outside the job's total and is not counted.
     auto counted = [&](int code) {
-        AddPulseNumCounter(SaturateToInt32(GroupPulses(group)));
+        AddPulseNumCounter(GroupPulses(group));
         return code;
     };
     if (resumePulses_ > 0) {

@@ -90,7 +90,7 @@ void PlotShapeCutList::ResetWalk(int d1, int d2, int d3, int d4)
     curveTotal_ = Count();
 }
 
-int PlotShapeCutList::ResumePrint(int32_t pulses)
+int PlotShapeCutList::ResumePrint(int64_t pulses)
 {
     resumePulses_ = pulses;
     return 1;

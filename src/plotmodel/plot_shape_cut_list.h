@@ -71,7 +71,7 @@ public:
     // The four tool depths, pulses: drawing, cut, half cut, MauIndex 130.
     int32_t GetToolDepth(int i) const { return i == 0 ? firstDepth_ : i == 1 ? secondDepth_ : i == 2 ? thirdDepth_ : fourthDepth_; }
     // Makes the next walk call resume at this many pulses from the job start (only > 0).
-    int ResumePrint(int32_t pulses);
+    int ResumePrint(int64_t pulses);
 
     // Appends the next point group of the depth-aware walk; returns its code.
     int GetNextPath(CArray<CPoint>& group);
@@ -87,22 +87,23 @@ public:
     int GetBreakPointPath_at(CArray<CPoint>& group, CArray<CFloatPoint>& angles, const float* aspect);
     int GetBreakPointPath_Angle(CArray<CPoint>& group);
 
-    // Total pulses of the job with / without depth changes. Both leave the cursor on the
-    // first shape with the curve ordinal 1.
-    int32_t GetToltalPulseNum();
-    int32_t GetToltalPulseNum_at();
+    // Total pulses of the job with / without depth changes, in 64 bits: a long job has more
+    // pulses than 32 bits hold. Both leave the cursor on the first shape with the curve
+    // ordinal 1.
+    int64_t GetToltalPulseNum();
+    int64_t GetToltalPulseNum_at();
     // The two totals of a walk that has not begun, when no depth has been written.
     struct StartPulses {
-        int32_t withDepth = 0;
-        int32_t plain = 0;
+        int64_t withDepth = 0;
+        int64_t plain = 0;
     };
     // CalArea(1), InitPrint(d1, d2, d3, d4) and the head at (x, y) and depth (as
     // SetHeadPosition, SetReportedPosition and SetCurrentDepth), with the two pulse totals
     // (as GetToltalPulseNum and GetToltalPulseNum_at then give them) summed on the way, in
     // one pass over the shapes: a start reads every shape once, not once per step.
     StartPulses StartPrint(int d1, int d2, int d3, int d4, int32_t x, int32_t y, int32_t depth);
-    static int32_t GetPulseNum_Move(const CPoint& from, const CPoint& to);
-    static int32_t GetPulseNum_Curve(int count, const float* xy);
+    static int64_t GetPulseNum_Move(const CPoint& from, const CPoint& to);
+    static int64_t GetPulseNum_Curve(int count, const float* xy);
 
     // Curve ordinal / curve total, 0 when the total is 0 or less.
     float GetPercentage() const;
@@ -142,7 +143,7 @@ public:
     int32_t GetPointIndex() const { return pointIndex_; }
     int32_t GetCurveOrdinal() const { return curveOrdinal_; }
     int32_t GetCurveTotal() const { return curveTotal_; }
-    int32_t GetResumePulses() const { return resumePulses_; }
+    int64_t GetResumePulses() const { return resumePulses_; }
     int IsStarted() const { return started_; }
     int IsFinished() const { return finished_; }
 
@@ -195,7 +196,7 @@ private:
     int32_t pointIndex_ = 0;
     // Tool depth in depth pulses; 0 = raised.
     int32_t currentDepth_ = 0;
-    int32_t resumePulses_ = 0;
+    int64_t resumePulses_ = 0;
     int32_t curveOrdinal_ = 0;
     int32_t curveTotal_ = 0;
     // Tool depths in depth pulses: drawing, cut (MauIndex 2, 4), half cut (5), MauIndex 130.

@@ -630,14 +630,11 @@ int PlotShapeCutList::GetBreakPointPath_Angle(CArray<CPoint>& group, int64_t n, 
 
 // ---- pulse totals ----
 
-int32_t PlotShapeCutList::GetPulseNum_Move(const CPoint& from, const CPoint& to)
-{
-    return SaturateToInt32(MovePulses(from, to));
-}
+int64_t PlotShapeCutList::GetPulseNum_Move(const CPoint& from, const CPoint& to) { return MovePulses(from, to); }
 
-int32_t PlotShapeCutList::GetPulseNum_Curve(int count, const float* xy) { return SaturateToInt32(CurvePulses(count, xy)); }
+int64_t PlotShapeCutList::GetPulseNum_Curve(int count, const float* xy) { return CurvePulses(count, xy); }
 
-int32_t PlotShapeCutList::GetToltalPulseNum()
+int64_t PlotShapeCutList::GetToltalPulseNum()
 {
     GetFirstShape();
     int64_t t = Abs64(initialDepth_);
@@ -654,7 +651,7 @@ int32_t PlotShapeCutList::GetToltalPulseNum()
         zp = zi;
         return false;
     });
-    return SaturateToInt32(t + Abs64(zp));
+    return t + Abs64(zp);
 }
 
 PlotShapeCutList::StartPulses PlotShapeCutList::StartPrint(int d1, int d2, int d3, int d4, int32_t x, int32_t y,
@@ -712,10 +709,10 @@ PlotShapeCutList::StartPulses PlotShapeCutList::StartPrint(int d1, int d2, int d
     SetHeadPosition(x, y, depth);
     SetReportedPosition(x, y, depth);
     SetCurrentDepth(depth);
-    return {SaturateToInt32(Abs64(depth) + t), SaturateToInt32(t)};
+    return {Abs64(depth) + t, t};
 }
 
-int32_t PlotShapeCutList::GetToltalPulseNum_at()
+int64_t PlotShapeCutList::GetToltalPulseNum_at()
 {
     GetFirstShape();
     int64_t t = 0;
@@ -725,5 +722,5 @@ int32_t PlotShapeCutList::GetToltalPulseNum_at()
         p = pl.end;
         return false;
     });
-    return SaturateToInt32(t);
+    return t;
 }

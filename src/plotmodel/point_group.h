@@ -46,6 +46,14 @@ inline int64_t CurvePulses(int32_t count, const float* xy)
     return sum;
 }
 
+// Pulses of the moves along a group's consecutive points.
+inline int64_t GroupPulses(const PointGroup& group)
+{
+    int64_t sum = 0;
+    for (int32_t i = 1; i < group.GetSize(); ++i) sum += MovePulses(group[i - 1], group[i]);
+    return sum;
+}
+
 // The group entry of a tool-depth change: (dz, 0), dz a signed pulse count on the depth axis.
 inline CPoint DepthChangePoint(int64_t dz) { return {SaturateToInt32(dz), 0}; }
 

@@ -27,7 +27,7 @@ constexpr size_t kLoopsPerWave = 32;
 constexpr uint32_t kShapesPerRun = 1024;
 
 // The LoopTestX and LoopTestCrossings of the shapes of an index, by place, found once for all
-// the loops that test a shape, and only for the shapes some loop tests.
+// the loops that test a shape.
 class LoopTestTable {
 public:
     explicit LoopTestTable(const ShapeBoxIndex& index)
@@ -35,9 +35,16 @@ public:
     {
     }
 
+    // Works out the entries of every shape at once, on threads.
+    void AddAll(int threads)
+    {
+        std::vector<uint32_t> all(index_.Size());
+        for (uint32_t p = 0; p < index_.Size(); ++p) all[p] = p;
+        Add(std::move(all), threads);
+    }
     // Works out the entries of the places of every list of tests not known yet, on threads.
     template <class Tests>
-    void Add(const Tests& tests, int threads)
+    void AddTested(const Tests& tests, int threads)
     {
         std::vector<uint32_t> fresh;
         for (const auto& t : tests)
@@ -46,6 +53,17 @@ public:
                     known_[place] = 1;
                     fresh.push_back(place);
                 }
+        if (!fresh.empty()) Add(std::move(fresh), threads);
+    }
+
+    float X(uint32_t place) const { return x_[place]; }
+    std::span<const float> Crossings(uint32_t place) const { return {ys_.data() + first_[place], count_[place]}; }
+
+private:
+    // Works out the entries of the places fresh (each once) and marks them known.
+    void Add(std::vector<uint32_t> fresh, int threads)
+    {
+        for (uint32_t place : fresh) known_[place] = 1;
         const size_t runs = (fresh.size() + kShapesPerRun - 1) / kShapesPerRun;
         std::vector<std::vector<float>> ys(runs);
         RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl&) {
@@ -70,10 +88,6 @@ public:
         }
     }
 
-    float X(uint32_t place) const { return x_[place]; }
-    std::span<const float> Crossings(uint32_t place) const { return {ys_.data() + first_[place], count_[place]}; }
-
-private:
     const ShapeBoxIndex& index_;
     std::vector<float> x_;
     // The crossings of place p are ys_[first_[p]] .. ys_[first_[p] + count_[p]].
@@ -126,7 +140,10 @@ void TakeShapesInside(std::span<PlotLoop* const> order, PlotShapeList& shapes, i
 {
     if (shapes.Count() == 0) return;
     ShapeBoxIndex index(shapes);
+    // Several loops: every shape's entry at once, which keeps the threads busiest; one loop:
+    // only those of the shapes it tests.
     LoopTestTable table(index);
+    if (order.size() > 1) table.AddAll(threads);
     struct Run {
         size_t loop, from, to;
     };
@@ -137,7 +154,7 @@ void TakeShapesInside(std::span<PlotLoop* const> order, PlotShapeList& shapes, i
         RunShapeRuns(static_cast<int>(count), threads, [&](int k, ShapeRunControl&) {
             tests[static_cast<size_t>(k)].Prepare(*order[wave + static_cast<size_t>(k)], index);
         }, {});
-        table.Add(tests, threads);
+        table.AddTested(tests, threads);
         runs.clear();
         for (size_t k = 0; k < count; ++k)
             for (size_t from = 0; from < tests[k].places.size(); from += kShapesPerRun)

@@ -20,16 +20,24 @@
 #include "ui/main_frame.h"
 #include "uploadserver/tcp_server1.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QString>
 
 namespace {
 
 CAppCorvane* g_app = nullptr;
 
-// The filter of the document template: the plot files the job list reads.
-constexpr const char16_t* kPlotFilePatterns = u" (*.plt *.hpgl *.hgl *.dxf)";
+// The locale of Qt's translation for language (Chinese "zh_CN", Thai "th"); empty for English,
+// which Qt's own texts are written in.
+QString QtTranslationLocale(int32_t language)
+{
+    if (language == kLanguageChinese) return QStringLiteral("zh_CN");
+    if (language == kLanguageThai) return QStringLiteral("th");
+    return QString();
+}
 
 }  // namespace
 
@@ -60,6 +68,7 @@ BOOL CAppCorvane::InitInstance(const std::vector<CString>& arguments)
 
     LoadConfigIni(language, glFontLibType);
     SetStringLanguage(language);
+    InstallQtTranslation();
 
     // A second instance ends before it makes any window.
     if (!TakeInstanceLock()) {
@@ -73,7 +82,6 @@ BOOL CAppCorvane::InitInstance(const std::vector<CString>& arguments)
 
     docTemplate_ = std::make_unique<CMyDocTemplate>(server_, language);
     if (!docTemplate_->CreateDocumentAndFrame()) return FALSE;
-    if (!fileArgument.IsEmpty()) docTemplate_->OpenDocumentAsJob(fileArgument);
 
     CMainFrame* frame = docTemplate_->GetFrame();
     // Wide enough for the whole tool bar, its last button (the application menu) included.
@@ -93,7 +101,27 @@ BOOL CAppCorvane::InitInstance(const std::vector<CString>& arguments)
     CTCPServer1::SetAutoDir(doc->autoDirectory);
     CreateFolder(GetPagesFolder());
     CreateMessageSocket();
+    // The file named on the command line is opened once the event loop runs, after the
+    // window, the timers and the servers are up: a file that cannot be loaded is told by a
+    // message, and its loop must not keep the start-up from serving clients and machines.
+    if (!fileArgument.IsEmpty()) {
+        QMetaObject::invokeMethod(
+            frame, [this, fileArgument] { if (docTemplate_) docTemplate_->OpenDocumentAsJob(fileArgument); },
+            Qt::QueuedConnection);
+    }
     return TRUE;
+}
+
+void CAppCorvane::InstallQtTranslation()
+{
+    const QString locale = QtTranslationLocale(language);
+    if (locale.isEmpty()) return;
+    auto translation = std::make_unique<QTranslator>();
+    // "qt_" names the catalogue of all of Qt's modules; without one for the locale Qt's texts
+    // stay English.
+    if (!translation->load(QStringLiteral("qt_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    QCoreApplication::installTranslator(translation.get());
+    qtTranslation_ = std::move(translation);
 }
 
 bool CAppCorvane::TakeInstanceLock()
@@ -131,6 +159,10 @@ int CAppCorvane::ExitInstance()
     CTCPServer1::GetGlobalServer()->Close();
     docTemplate_.reset();
     instanceLock_.reset();
+    if (qtTranslation_) {
+        QCoreApplication::removeTranslator(qtTranslation_.get());
+        qtTranslation_.reset();
+    }
     return 0;
 }
 
@@ -144,9 +176,8 @@ int CAppCorvane::ShutdownComputer() { return GetSystemActions().PowerOff(); }
 
 void CAppCorvane::OnFileOpen()
 {
-    const CString filter = LoadResString(StringId::kPlotFilesFilter) + kPlotFilePatterns + u";;" + LoadResString(StringId::kAllFilesFilter) + u" (*)";
     std::vector<CString> paths;
-    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), filter, paths)) return;
+    if (!GetFileDialogs().OpenFiles(LoadResString(StringId::kOpenCaption), CDocCorvane::DocumentFileFilter(), paths)) return;
     for (const CString& path : paths)
         if (docTemplate_) docTemplate_->OpenDocumentAsJob(path);
 }

@@ -6,6 +6,7 @@
 #include "platform/win_types.h"
 
 #include <QLockFile>
+#include <QTranslator>
 
 #include <cstdint>
 #include <memory>
@@ -72,11 +73,15 @@ private:
     void SetLanguageChoice(int32_t choice);
     bool TakeInstanceLock();
     void CreateMessageSocket();
+    // Has Qt's own dialogs (file dialogs, their messages, standard buttons, edit menus) speak
+    // the program's language where Qt ships a translation for it (none for Thai).
+    void InstallQtTranslation();
 
     CUDPServer& server_;
     std::unique_ptr<QLockFile> instanceLock_;
     std::unique_ptr<CMyDocTemplate> docTemplate_;
     std::unique_ptr<CMsgSocket> msgSocket_;
+    std::unique_ptr<QTranslator> qtTranslation_;
 };
 
 // The running application, or null before it is made and after it is destroyed.

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRowHeight = 20;
@@ -20,6 +22,7 @@ constexpr int kHeaderFontHeight = 16;
 constexpr int kListFontHeight = 15;
 constexpr int kNumberColumnWidth = 35;
 constexpr int kValueColumnWidth = 150;
+constexpr int kColumnCount = 3;
 
 }  // namespace
 
@@ -45,6 +48,7 @@ CDlgListCL::CDlgListCL(ParamRecord* records, int count, int nameWidth, const QSt
         list_->SetItemData(row, &records_[row]);
     }
     connect(list_, &CListCtrlCl::ListCtrlClick, this, &CDlgListCL::OnListCtrlClick);
+    FitToRows();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
@@ -54,6 +58,29 @@ CDlgListCL::CDlgListCL(ParamRecord* records, int count, int nameWidth, const QSt
         list_->EndEdit();
         accept();
     });
+}
+
+void CDlgListCL::FitToRows()
+{
+    // A column narrower than its title or its widest cell would cut a text off (every name at
+    // the Chinese width): it widens.
+    int width = 2 * list_->frameWidth();
+    for (int column = 0; column < kColumnCount; ++column) {
+        list_->WidenColumnToFit(column);
+        width += list_->columnWidth(column);
+    }
+    // Every row holds its tallest line, and every row and column shows without scrolling.
+    list_->HeightenRowsToFit();
+    const int height = 2 * list_->frameWidth() + list_->Header()->sizeHint().height() + count_ * list_->RowHeight();
+    list_->setMinimumSize(width, height);
+    // The description area holds the longest description at the list's width.
+    int descriptionHeight = 0;
+    for (int row = 0; row < count_; ++row)
+        descriptionHeight = std::max(descriptionHeight, description_->fontMetrics()
+                                                            .boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap,
+                                                                          ToQString(records_[row].description))
+                                                            .height());
+    description_->setMinimumSize(width, descriptionHeight);
 }
 
 int CDlgListCL::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }

@@ -13,7 +13,7 @@ class CDlgListCL : public QDialog {
     Q_OBJECT
 public:
     // Shows count records (which must outlive the dialog) with a name column nameWidth pixels
-    // wide, under title.
+    // wide, or as wide as its widest name, under title.
     CDlgListCL(ParamRecord* records, int count, int nameWidth, const QString& title, QWidget* parent = nullptr);
 
     // Runs the dialog modally; IDOK when it closed through OK.
@@ -23,6 +23,9 @@ public:
     void OnListCtrlClick(int row);
 
 private:
+    // Sizes the columns and the dialog so that every row, column and description shows whole.
+    void FitToRows();
+
     ParamRecord* records_;
     int count_;
     CListCtrlCl* list_;

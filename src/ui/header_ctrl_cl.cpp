@@ -73,15 +73,31 @@ void CHeaderCtrlCl::paintEvent(QPaintEvent*)
     if (right < viewport()->width()) FillGradient(painter, QRect(right, 0, viewport()->width() - right, height), startColour_, step_);
 }
 
+QRect CHeaderCtrlCl::TitleRect(const QRect& section, int logicalIndex) const
+{
+    const Qt::Alignment alignment = ColumnAlignment(alignment_, logicalIndex);
+    QRect text = section;
+    if (alignment == Qt::AlignLeft) text.setLeft(text.left() + kTitleInset);
+    if (alignment == Qt::AlignRight) text.setRight(text.right() - kTitleInset);
+    return text;
+}
+
 void CHeaderCtrlCl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     FillGradient(*painter, rect, startColour_, step_);
     const QString title = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
     const Qt::Alignment alignment = ColumnAlignment(alignment_, logicalIndex);
-    QRect text = rect;
-    if (alignment == Qt::AlignLeft) text.setLeft(text.left() + kTitleInset);
-    if (alignment == Qt::AlignRight) text.setRight(text.right() - kTitleInset);
+    // The title is centred vertically: its colour is chosen for the lines behind it.
+    const int titleHeight = fontMetrics().height();
+    const int firstLine = std::max(0, (rect.height() - titleHeight) / 2);
     painter->setFont(font());
-    painter->setPen(ToQColor(textColour_));
-    painter->drawText(text, (alignment | Qt::AlignVCenter).toInt(), title);
+    painter->setPen(ToQColor(HeaderTitleColour(startColour_, step_, firstLine, firstLine + titleHeight - 1)));
+    painter->drawText(TitleRect(rect, logicalIndex), (alignment | Qt::AlignVCenter).toInt(), title);
+}
+
+QSize CHeaderCtrlCl::sectionSizeFromContents(int logicalIndex) const
+{
+    const QString title = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    // The height stays the platform's, which the height scale multiplies.
+    return {fontMetrics().horizontalAdvance(title) + 2 * kTitleInset, QHeaderView::sectionSizeFromContents(logicalIndex).height()};
 }

@@ -1,5 +1,6 @@
 // CHeaderCtrlCl: a list's column header painted with a vertical colour gradient, its titles
-// in its own font and colour with a per-column alignment.
+// in its own font with a per-column alignment, in black or white as reads better on the part
+// of the gradient behind them.
 #pragma once
 
 #include "platform/colorref.h"
@@ -17,21 +18,24 @@ public:
     void SetHeight(double scale);
     // Sets the titles' font height in pixels (face "宋体").
     void SetFontHeight(int pixels);
-    void SetTextColor(COLORREF colour) { textColour_ = colour; }
     // One character per column: '0' left, '1' centre, '2' right.
     void SetAlignment(const QString& alignment) { alignment_ = alignment; }
+
+    // Where the title of logicalIndex is drawn in its section's rectangle.
+    QRect TitleRect(const QRect& section, int logicalIndex) const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // A section fits its title in the header's font, kept off both edges.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     double heightScale_ = 1.0;
     COLORREF startColour_ = kHeaderGradientStart;
     int32_t step_ = kHeaderGradientStep;
-    COLORREF textColour_ = RGB(0, 0, 0);
     QString alignment_;
 };
 

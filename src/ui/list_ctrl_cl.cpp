@@ -12,6 +12,10 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,10 +47,9 @@ public:
         painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
         painter->setPen(selected ? palette.highlightedText().color() : ToQColor(list_->GetTextColor()));
         painter->setFont(list_->font());
-        QRect text = option.rect.adjusted(kTextInset, 0, -kTextInset, 0);
-        if (index.column() == 0) text.translate(-kFirstColumnShift, 0);
         const Qt::Alignment alignment = ColumnAlignment(list_->Alignment(), index.column());
-        painter->drawText(text, (alignment | Qt::AlignVCenter).toInt(), index.data().toString());
+        painter->drawText(CListCtrlCl::CellTextRect(option.rect, index.column()), (alignment | Qt::AlignVCenter).toInt(),
+                          index.data().toString());
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
@@ -190,6 +193,44 @@ void CListCtrlCl::InsertItem(int row, const QString& text)
     model_->insertRow(row, cells);
     SetItemText(row, 0, text);
 }
+
+QRect CListCtrlCl::CellTextRect(const QRect& cell, int column)
+{
+    QRect text = cell.adjusted(kTextInset, 0, -kTextInset, 0);
+    if (column == 0) text.translate(-kFirstColumnShift, 0);
+    return text;
+}
+
+void CListCtrlCl::WidenColumnToFit(int column)
+{
+    int widest = 0;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(GetItemText(row, column)));
+    // The grid line and the insets of the text take the rest of a cell.
+    const int grid = showGrid() ? 1 : 0;
+    const int cellExtra = columnWidth(column) - CellTextRect(QRect(0, 0, columnWidth(column) - grid, 1), column).width();
+    const int cellsNeed = model_->rowCount() > 0 ? widest + cellExtra : 0;
+    const int width = std::max({columnWidth(column), cellsNeed, header_->sectionSizeHint(column)});
+    if (width != columnWidth(column)) setColumnWidth(column, width);
+}
+
+void CListCtrlCl::HeightenRowsToFit()
+{
+    int tallest = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        for (int column = 0; column < model_->columnCount(); ++column) {
+            QTextLayout layout(GetItemText(row, column), font());
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            tallest = std::max(tallest, static_cast<int>(std::ceil(line.height())));
+        }
+    }
+    const int grid = showGrid() ? 1 : 0;
+    SetRowHeight(std::max(RowHeight(), tallest + grid));
+}
+
+int CListCtrlCl::RowHeight() const { return verticalHeader()->defaultSectionSize(); }
 
 void CListCtrlCl::SetItemText(int row, int column, const QString& text) { model_->setData(model_->index(row, column), text); }
 

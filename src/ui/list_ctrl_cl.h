@@ -57,6 +57,14 @@ public:
     void InsertColumn(int column, const QString& title, Qt::Alignment alignment, int width);
     // Inserts a row whose first column reads text.
     void InsertItem(int row, const QString& text);
+    // Widens column so that its title and every cell read whole; never narrows it.
+    void WidenColumnToFit(int column);
+    // Makes every row tall enough for the line of its tallest text (Thai lines are taller than
+    // Latin and Chinese ones); never lowers them.
+    void HeightenRowsToFit();
+    int RowHeight() const;
+    // Where the text of a cell of column is drawn in the cell's rectangle.
+    static QRect CellTextRect(const QRect& cell, int column);
     void SetItemText(int row, int column, const QString& text);
     QString GetItemText(int row, int column) const;
     // The record a row shows; the editor writes into it.

@@ -4,11 +4,19 @@
 #include "ui/qt_text.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
+
+int FreeRoomColumnWidth(int viewportWidth, int otherColumnsWidth, int ownWidth)
+{
+    return std::max(ownWidth, viewportWidth - otherColumnsWidth);
+}
 
 ReportListModel::ReportListModel(std::vector<ListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns))
@@ -135,8 +143,16 @@ CListViewBase::CListViewBase(std::vector<ListColumn> columns, QAbstractItemView:
     header()->setSectionsClickable(false);
     header()->setSortIndicatorShown(false);
     header()->setStretchLastSection(false);
-    for (size_t c = 0; c < model_->Columns().size(); ++c)
-        setColumnWidth(static_cast<int>(c), model_->Columns()[c].widthPx);
+    // A title wider than its column's width widens the column: a header reads whole.
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    for (size_t c = 0; c < model_->Columns().size(); ++c) {
+        const ListColumn& column = model_->Columns()[c];
+        const int titleWidth = header()->fontMetrics().horizontalAdvance(ToQString(column.header)) + 2 * margin;
+        setColumnWidth(static_cast<int>(c), std::max(column.widthPx, titleWidth));
+    }
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != freeRoomColumn_) FitFreeRoomColumn();
+    });
     model_->SetOperatorCheckHandler([this](int row, bool checked) { OnOperatorCheck(row, checked); });
 }
 
@@ -165,6 +181,53 @@ void CListViewBase::SelectOnly(int row)
     selectionModel()->setCurrentIndex(
         cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(cell);
+}
+
+void CListViewBase::SetFreeRoomColumn(int column)
+{
+    freeRoomColumn_ = column;
+    freeRoomColumnWidth_ = columnWidth(column);
+    FitFreeRoomColumn();
+}
+
+void CListViewBase::FitFreeRoomColumn()
+{
+    if (freeRoomColumn_ < 0) return;
+    int others = 0;
+    for (int c = 0; c < header()->count(); ++c)
+        if (c != freeRoomColumn_ && !isColumnHidden(c)) others += columnWidth(c);
+    const int width = FreeRoomColumnWidth(viewport()->width(), others, freeRoomColumnWidth_);
+    if (width != columnWidth(freeRoomColumn_)) setColumnWidth(freeRoomColumn_, width);
+}
+
+void CListViewBase::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    FitFreeRoomColumn();
+}
+
+bool CListViewBase::CellElides(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.text = index.data(Qt::DisplayRole).toString();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (index.data(Qt::CheckStateRole).isValid()) option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    return option.fontMetrics.horizontalAdvance(option.text) > room.width();
+}
+
+bool CListViewBase::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return QTreeView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && CellElides(index))
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 int CListViewBase::RowAt(const QPoint& viewportPos) const

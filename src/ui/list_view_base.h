@@ -3,7 +3,8 @@
 //
 // The view is a QTreeView without root decoration, selecting whole rows, with a header that
 // does not sort. Its model holds what a list control holds: each cell's text, each row's check
-// state and item data. A cell changes only when written, so the lines echoed to upload clients
+// state and item data. A column is at least as wide as its header's title needs, and a cell
+// whose text the column cuts off shows the whole text as its tool tip. A cell changes only when written, so the lines echoed to upload clients
 // are built from the texts the operator sees. An operator's switch of a check box (a click on
 // it, or Space on the current row) reaches OnOperatorCheck; a check written by the program
 // does not.
@@ -19,6 +20,10 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// The width of a column that takes the room the other columns leave in a view viewportWidth
+// pixels wide: that room, never below the column's own width.
+int FreeRoomColumnWidth(int viewportWidth, int otherColumnsWidth, int ownWidth);
 
 // One column of a report list: header text and width, pixels.
 struct ListColumn {
@@ -95,6 +100,9 @@ public:
     CArray<int32_t> SelectedRows() const;
     // Selects and focuses row alone (nothing for a row out of range).
     void SelectOnly(int row);
+    // Lets column take the room the other columns leave in the view (FreeRoomColumnWidth), so
+    // the operator need not drag it open.
+    void SetFreeRoomColumn(int column);
 
 protected:
     // Called after the operator switched the check box of row.
@@ -109,10 +117,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // A cell whose text its column cuts off shows the whole text as its tip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // The row under a viewport point, or -1.
     int RowAt(const QPoint& viewportPos) const;
+    // True when the cell at index cuts its text off.
+    bool CellElides(const QModelIndex& index) const;
+    void FitFreeRoomColumn();
 
     ReportListModel* model_;
+    int freeRoomColumn_ = -1;
+    int freeRoomColumnWidth_ = 0;  // the column's own width, pixels
 };

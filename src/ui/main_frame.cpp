@@ -189,6 +189,11 @@ void CMainFrame::ShowAppMenu(CPoint at)
     menu.AppendMenu(MF_SEPARATOR, 0, CString());
     menu.AppendMenu(checked(ID_LANGUAGE_CHINESE), ID_LANGUAGE_CHINESE, text(ID_LANGUAGE_CHINESE));
     menu.AppendMenu(checked(ID_LANGUAGE_ENGLISH), ID_LANGUAGE_ENGLISH, text(ID_LANGUAGE_ENGLISH));
+    // Thai is chosen in "Config.ini" only: a line that cannot be chosen says so, checked while
+    // Thai runs and neither other language has been chosen since.
+    const bool thaiRuns = language_ == kLanguageThai && checked(ID_LANGUAGE_CHINESE) == MF_STRING &&
+                          checked(ID_LANGUAGE_ENGLISH) == MF_STRING;
+    menu.AppendMenu(MF_GRAYED | (thaiRuns ? MF_CHECKED : MF_STRING), 0, LoadResString(StringId::kLanguageThaiNote));
     menu.AppendMenu(MF_SEPARATOR, 0, CString());
     menu.AppendMenu(MF_STRING, ID_CLEAR_ARP_CACHE, text(ID_CLEAR_ARP_CACHE));
     menu.AppendMenu(MF_SEPARATOR, 0, CString());
@@ -328,26 +333,6 @@ std::optional<CommandButtonState> CMainFrame::CommandState(int id) const
 void CMainFrame::OnClearArpCache()
 {
     if (!GetSystemActions().ClearArpCache()) AfxMessageBox(LoadResString(StringId::kArpCacheNotCleared), MB_OK | MB_ICONWARNING);
-}
-
-void CMainFrame::OnCopiesUp()
-{
-    doc_.OnIncreaseCopies();
-}
-
-void CMainFrame::OnCopiesDown()
-{
-    doc_.OnDecreaseCopies();
-}
-
-void CMainFrame::OnMoveDown()
-{
-    doc_.OnMoveJobDown();
-}
-
-void CMainFrame::OnMoveUp()
-{
-    doc_.OnMoveJobUp();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -89,19 +89,13 @@ public:
 
     // Exit (32791, 57665): the close question, as the window's close button asks it.
     void OnExit() { close(); }
-    // The application menu (help, about, the languages with the current one checked, clear
-    // ARP cache, exit) at at (screen pixels); the chosen item is posted to the frame as its
+    // The application menu (help, about, the languages with the current one checked and a
+    // line saying Thai is chosen in "Config.ini", clear ARP cache, exit) at at (screen pixels); the chosen item is posted to the frame as its
     // command. Under the tool bar's last button, or at the cursor for the tray icon.
     void ShowAppMenu(CPoint at);
     void ShowAppMenuUnderButton();
     // "清除ARP缓存" (32834); the operator is told when the system refused.
     void OnClearArpCache();
-    // The job-row commands on the job list's selected row: copies +1 (32817) and -1 (32818),
-    // move down (32819) and up (32820), carried out by the document.
-    void OnCopiesUp();
-    void OnCopiesDown();
-    void OnMoveDown();
-    void OnMoveUp();
 
     // The windows that carry out the tool bar's commands, asked in the order they were
     // added: the document's commands first. A target removes itself before it goes.

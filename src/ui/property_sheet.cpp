@@ -8,16 +8,21 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 CPropertyPage::CPropertyPage(const QString& title) : title_(title) {}
 
 void CPropertyPage::EnsureInitialised()
 {
-    if (shown_) return;
-    shown_ = true;
+    if (initialised_) return;
+    initialised_ = true;
     OnInitDialog();
+}
+
+void CPropertyPage::MarkShown()
+{
+    EnsureInitialised();
+    shown_ = true;
 }
 
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
@@ -31,6 +36,9 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
     QPushButton* cancel = buttons_->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("sheetCancel"));
     cancel->setText(ResText(StringId::kCancel));
+    // Every tab stays in view and reads whole: the sheet is at least as wide as its tab bar.
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons_);
@@ -82,20 +90,15 @@ void CPropertySheet::OnTabChanged(int index)
         return;
     }
     activeIndex_ = index;
-    pages_[static_cast<size_t>(index)]->EnsureInitialised();
-    // A page built only now may need more room than the sheet has, with longer labels. Its
-    // size counts in the tab widget's hint once the page is laid out: the sheet grows after.
-    if (isVisible()) {
-        QTimer::singleShot(0, this, [this] {
-            tabs_->updateGeometry();
-            resize(size().expandedTo(sizeHint()));
-        });
-    }
+    pages_[static_cast<size_t>(index)]->MarkShown();
 }
 
 int CPropertySheet::DoModal()
 {
-    if (activeIndex_ >= 0) pages_[static_cast<size_t>(activeIndex_)]->EnsureInitialised();
+    // Pages built before the first show count in the sheet's size: it opens as large as its
+    // largest page, and showing another page never leaves that page squeezed.
+    for (CPropertyPage* page : pages_) page->EnsureInitialised();
+    if (activeIndex_ >= 0) pages_[static_cast<size_t>(activeIndex_)]->MarkShown();
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

@@ -1,8 +1,9 @@
 // CPropertySheet and CPropertyPage: a modal dialog of tabbed pages with OK and Cancel.
 //
-// A page builds and fills its controls when it is first shown. Leaving a tab validates its
-// page, and a page that fails stays shown. OK validates every page that was shown, then runs
-// OnOK of those pages only, in tab order; pages never shown keep the record as it was.
+// Every page builds and fills its controls before the sheet is first shown, so the sheet opens
+// at the size of its largest page with every tab in view. Leaving a tab validates its page,
+// and a page that fails stays shown. OK validates every page that was shown, then runs OnOK of
+// those pages only, in tab order; pages never shown keep the record as it was.
 #pragma once
 
 #include "platform/message_box.h"
@@ -23,12 +24,14 @@ public:
     explicit CPropertyPage(const QString& title);
 
     const QString& Title() const { return title_; }
-    // True once the page was shown (and so initialised).
+    // True once the page was shown: only such pages are validated and stored.
     bool WasShown() const { return shown_; }
     // Initialises the page the first time; later calls do nothing.
     void EnsureInitialised();
+    // Initialises the page when it was not yet, and counts it shown.
+    void MarkShown();
 
-    // Builds and fills the controls; runs once, when the page is first shown.
+    // Builds and fills the controls; runs once, before the sheet is first shown.
     virtual void OnInitDialog() {}
     // Validates and takes the controls; false (after its message) keeps the page shown.
     virtual bool OnKillActive() { return true; }
@@ -37,6 +40,7 @@ public:
 
 private:
     QString title_;
+    bool initialised_ = false;
     bool shown_ = false;
 };
 

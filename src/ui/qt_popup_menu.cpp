@@ -21,6 +21,7 @@ UINT QtPopupMenuPresenter::Track(const CMenu& menu, CPoint point)
             action->setCheckable(true);
             action->setChecked(true);
         }
+        if (item.flags & MF_GRAYED) action->setEnabled(false);
     }
     // The owner hears of each item while the menu runs its own loop, so a highlight it draws
     // is in place before the choice comes back.

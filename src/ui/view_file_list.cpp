@@ -41,6 +41,8 @@ CViewFileList::CViewFileList(CDocCorvane& doc, QWidget* parent)
     : CListViewBase(JobColumns(), QAbstractItemView::ExtendedSelection, parent), doc_(doc)
 {
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ShowSelectedJob(); });
+    // The state column says why a start was refused: it takes the room the list leaves free.
+    SetFreeRoomColumn(JobColumn::kState);
 }
 
 void CViewFileList::ShowSelectedJob()

@@ -1,5 +1,7 @@
 // Refused starts: every reason told in the status bar, the job's state column and the clients'
-// line, with nothing sent to the machine; a cancelled start leaves no resume state behind.
+// line, with nothing sent to the machine; a cancelled start leaves no resume state behind. A
+// start being prepared shows its stage in the job's row, and the status bar moves on from a
+// refusal that no longer stands.
 #include "main_frame_fixture.h"
 #include "spread_strokes.h"
 
@@ -205,6 +207,68 @@ TEST_F(Refusals, AStopWhilePreparingCancelsAndLeavesNoResumeStateAndSendsNothing
         int32_t page = 0, count = 0;
         EXPECT_EQ(FindInterruptedJob(folder, path, page, count), 0);
     }
+}
+
+TEST_F(Refusals, AJobBeingPreparedShowsItsStageInItsRowAndLineAndTheStatusBarMovesOn)
+{
+    machine->spRoles[2] = 3;
+    CPrintTask* job = SelectedJob("held.plt", kKnifeJob);
+    // An earlier start was refused: the status bar says so.
+    machine->online = 0;
+    doc.StartCurrentMachine();
+    ASSERT_EQ(status, Told("held.plt", DispatchRefusal::kMachineOffline));
+    machine->online = 1;
+
+    // The worker is held as its geometry stage begins.
+    PreparationStageHold hold(PreparationStage::kGeometry);
+
+    doc.StartCurrentMachine();
+    // From the start the row shows the stage the worker begins with.
+    EXPECT_EQ(jobRows.GetRowTexts(0)[JobColumn::kState], CString(u"正在读取分页:0%"));
+    ASSERT_TRUE(WaitUntil([&] {
+        doc.ShowPreparationProgress(machine->ip);
+        return job->preparingStage == StringId::kStageGeometry;
+    }));
+    const std::u16string preparing = u"正在准备图形:0%";
+    EXPECT_EQ(jobRows.GetRowTexts(0)[JobColumn::kState], CString(preparing.c_str()));
+    const std::u16string lines = ReceivedWith(u"|" + preparing + u"|");
+    EXPECT_NE(lines.find(u"<FILEu1,-1,0|"), std::u16string::npos) << CString(lines.c_str()).ToUtf8();
+    CString progress;
+    progress.Format(LoadResString(StringId::kPreparationProgress).GetString(), CString("held.plt"),
+                    LoadResString(StringId::kStageGeometry), 0);
+    EXPECT_EQ(status, progress) << "the progress replaces the refusal";
+
+    // Started: the row says what the job does, and the status bar's news of it is over.
+    hold.Release();
+    ASSERT_TRUE(FinishPreparations(doc));
+    EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
+    EXPECT_EQ(jobRows.GetRowTexts(0)[JobColumn::kState], CString(u"停止:0.00%"));
+    EXPECT_NE(ReceivedWith(u"|停止:0.00%|").find(u"<FILEu"), std::u16string::npos);
+    EXPECT_EQ(status, CString());
+    machine->task.ClearData();
+}
+
+TEST_F(Refusals, TheStatusBarKeepsAnotherJobsRefusalAndDropsTheNewsOfAJobThatLeft)
+{
+    machine->spRoles[2] = 3;
+    CPrintTask* first = SelectedJob("first.plt", kKnifeJob);
+    auto* second = new CPrintTask(CString::FromUtf8(WritePlot("second.plt", kKnifeJob)).GetString());
+    ASSERT_EQ(doc.AddJobToList(second, -1), 1);
+
+    // While the second job is prepared, the first is refused the machine.
+    ASSERT_EQ(doc.DispatchJobToMachine(second, machine, 0, -1), 1);
+    EXPECT_EQ(doc.DispatchJobToMachine(first, machine, 0, -1), 0);
+    const CString firstRefused = Told("first.plt", DispatchRefusal::kBeingPrepared);
+    ASSERT_EQ(status, firstRefused);
+    // The second job starts: the first one's refusal still stands, and stays.
+    ASSERT_TRUE(FinishPreparations(doc));
+    EXPECT_EQ(second->dispatchRefusal, DispatchRefusal::kNone);
+    EXPECT_EQ(status, firstRefused);
+    machine->task.ClearData();
+
+    // The refused job leaves the list: its news goes with it.
+    doc.RemoveJob(first);
+    EXPECT_EQ(status, CString());
 }
 
 }  // namespace

@@ -111,16 +111,22 @@ TEST_F(DocAutoPrint, ScalesJobsOfTheExtraDirectoriesByTheirIndex)
     doc.extraMergeDirectories[2] = u"/data/merge";
     doc.extraXScale[2] = 2.0f;
     doc.extraYScale[2] = 3.0f;
-    // The size (plotter units) of a 10 x 10 mm drawing scaled as if it came from path.
+    // The size (plotter units) of a 10 x 10 mm drawing scaled as if it came from path, by the
+    // bounds the scaling leaves.
     const auto scaledSize = [&](const char16_t* path) {
         std::vector<CPrintTask*> jobs = LoadRectangles({{10, 10}});
         PlotShapeList* list = jobs[0]->GetCutList();
         doc.ApplyAutoDirScale(path, list);
-        const CArea box = list->CalArea(1);
+        const CArea box = list->GetArea();
+        EXPECT_EQ(list->HeadShape()->GetArea(), box) << "the shape's bounds follow its points";
         return std::make_pair(box.Width(), box.Height());
     };
-    EXPECT_EQ(scaledSize(u"/data/third/x.plt"), std::make_pair(800, 1200));
-    EXPECT_EQ(scaledSize(u"Merge:/data/MERGE/x.plt"), std::make_pair(800, 1200));
+    EXPECT_EQ(scaledSize(u"/data/Third/x.plt"), std::make_pair(800, 1200));
+    EXPECT_EQ(scaledSize(u"Merge:/data/merge/x.plt"), std::make_pair(800, 1200));
+    // Folder names compare exactly: these are other folders.
+    EXPECT_EQ(scaledSize(u"/data/third/x.plt"), std::make_pair(400, 400));
+    EXPECT_EQ(scaledSize(u"Merge:/data/MERGE/x.plt"), std::make_pair(400, 400));
+    EXPECT_EQ(scaledSize(u"/data/Third/sub/x.plt"), std::make_pair(400, 400));
     EXPECT_EQ(scaledSize(u"/data/merge/x.plt"), std::make_pair(400, 400));
     EXPECT_EQ(scaledSize(u"Merge:/x.plt"), std::make_pair(400, 400));  // unset directories name nothing
     EXPECT_EQ(scaledSize(u"x.plt"), std::make_pair(400, 400));

@@ -1,6 +1,9 @@
 // DXF TEXT and MTEXT in Chinese, read under the drawing's GB code page and drawn with the
-// Chinese glyphs the build made.
+// Chinese glyphs the build made, in the label font and, re-encoded in code page 950, in the
+// multi-font layout.
 #include "dxf_fixture.h"
+#include "app/config_globals.h"
+#include "app/print_task.h"
 #include "support/built_fonts.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +89,46 @@ TEST_F(BuiltChineseFonts, DxfTextAndMTextInChineseImportAsTheOutlinesOfTheirChar
     const CArea mYang = BoxOfFirst(mtext, yangPolylines, closed);
     EXPECT_TRUE(closed);
     EXPECT_NEAR(mYang.Height(), 0.8 * h, 0.15 * h);
+}
+
+TEST_F(BuiltChineseFonts, TraditionalFormsOfADxfTextAreCutAsTheirOutlinesInTheMultiFontLayout)
+{
+    // 與國 in the drawing's GBK bytes, loaded as a job under the multi-font layout: each
+    // character is its code page 950 glyph (BB 50 and B0 EA), closed outlines side by side,
+    // not the "|" that a character missing from the bigfont becomes.
+    const std::string path = corvane_test::ScratchDir() + "traditional.dxf";
+    ASSERT_TRUE(corvane_test::WriteFile(path, Write({.header = Ansi936, .entities = [](DxfWriter& w) {
+        w.Text(0, "TEXT").Text(8, "0").Number(62, 1).Number(10, 10).Number(20, 20).Number(30, 0).Number(40, 5)
+            .Text(1, "\xC5\x63\x87\xF8").Number(50, 0).Number(41, 1);
+    }}).Ascii()));
+    glFontLibType = 1;
+    CPrintTask task;
+    const int loaded = task.LoadFromPath(CString::FromUtf8(path));
+    glFontLibType = 0;
+    ASSERT_EQ(loaded, 1);
+    const auto shapes = ShapesOf(*task.GetCutList());
+    ASSERT_EQ(shapes.size(), 1u);
+    const PlotShape& text = *shapes[0];
+    const PlotChar* glyphs[2] = {Big().FindPlotChar(0xBB50), Big().FindPlotChar(0xB0EA)};
+    ASSERT_NE(glyphs[0], nullptr) << "與 is in the bigfont";
+    ASSERT_NE(glyphs[1], nullptr) << "國 is in the bigfont";
+    ASSERT_EQ(text.GetPlNum(), glyphs[0]->GetPlNum() + glyphs[1]->GetPlNum());
+    bool closed[2] = {false, false};
+    const CArea first = BoxOfFirst(text, glyphs[0]->GetPlNum(), closed[0]);
+    // The second character's outlines follow the first's.
+    PlotShape second;
+    for (int i = glyphs[0]->GetPlNum(); i < text.GetPlNum(); ++i) {
+        int32_t n = 0;
+        const float* p = text.GetPl(i, n);
+        for (int32_t k = 0; k < n; ++k) second.AddPoint(p[2 * k], p[2 * k + 1], k == 0);
+    }
+    const CArea next = BoxOfFirst(second, second.GetPlNum(), closed[1]);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(closed[k]) << "character " << k;
+        EXPECT_GE(glyphs[k]->GetPlNum(), 3) << "character " << k << " is outlines of its own";
+    }
+    EXPECT_LT(first.xmax, next.xmin + 1);
+    EXPECT_NEAR(first.Height(), next.Height(), 0.25 * first.Height());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "dxf_fixture.h"
 
 #include "app/config_globals.h"
+#include "plotmodel/load_point_budget.h"
 #include "fonts/plot_char.h"
 #include "support/recording_message_sink.h"
 
@@ -207,6 +208,96 @@ TEST(DxfImport, InsertionCyclesDeepNestingAndFanOutFailTheImport)
     }
 }
 
+// A drawing read into its data as the import reads it, its entities not yet converted.
+struct ReadDrawing {
+    DxfDrawingData data;
+    dx_iface adapter{data};
+    explicit ReadDrawing(const Drawing& d)
+    {
+        const std::string path = corvane_test::ScratchDir() + "read.dxf";
+        EXPECT_TRUE(corvane_test::WriteFile(path, Write(d).Ascii()));
+        EXPECT_TRUE(ImportDrawingFile(adapter, path, data));
+    }
+    const DRW_Entity& First() const { return *data.mBlock->ent.at(0); }
+};
+
+// A cubic spline through a zig-zag of control points, 10 mm apart.
+void ZigZagSpline(DxfWriter& w, int controls)
+{
+    w.Text(0, "SPLINE").Text(8, "0").Number(62, 5).Number(70, 8).Number(71, 3).Number(72, 0).Number(73, controls).Number(74, 0);
+    for (int i = 0; i < controls; ++i) w.Number(10, 10.0 * i).Number(20, 10.0 * (i % 2)).Number(30, 0);
+}
+
+TEST(DxfImport, InsertsAndSplinesAreMadeWholeWithinTheRoomLeftOrNotAtAll)
+{
+    const Records blocks = [](DxfWriter& w) {
+        Block(w, "LEAF", [](DxfWriter& b) {
+            Line(b, 0, 0, 1, 1, 0);
+            ZigZagSpline(b, 6);
+        });
+        Block(w, "FAN", [](DxfWriter& b) {
+            for (int i = 0; i < 3; ++i) Insert(b, "LEAF", 50.0 * i, 0, 2);
+        });
+    };
+    const struct {
+        const char* name;
+        Records entity;
+    } cases[] = {
+        {"insert of inserts", [](DxfWriter& w) { Insert(w, "FAN", 5, 5, 3); }},
+        {"spline", [](DxfWriter& w) { ZigZagSpline(w, 8); }},
+    };
+    for (const auto& c : cases) {
+        const Drawing d{.blocks = blocks, .entities = c.entity};
+        ReadDrawing whole(d);
+        PlotShapeList made;
+        ConvertDxfEntity(whole.First(), made, whole.data);
+        const int64_t points = whole.data.points;
+        ASSERT_GT(points, 10) << c.name;
+        // With room for exactly its points the entity is made whole; with one point less
+        // nothing of it is made and the import ends.
+        for (int64_t short_ : {0, 1}) {
+            ReadDrawing read(d);
+            read.data.points = kLoadPointBudget - points + short_;
+            const int64_t before = read.data.points;
+            PlotShapeList out;
+            if (short_ == 0) {
+                ConvertDxfEntity(read.First(), out, read.data);
+                EXPECT_EQ(read.data.points, kLoadPointBudget) << c.name;
+                EXPECT_EQ(out.Count(), made.Count()) << c.name;
+            } else {
+                EXPECT_THROW(ConvertDxfEntity(read.First(), out, read.data), std::runtime_error) << c.name;
+                EXPECT_EQ(read.data.points, before) << c.name;
+                EXPECT_EQ(out.Count(), 0) << c.name;
+            }
+        }
+    }
+}
+
+TEST(DxfImport, AFanOutPastTheBudgetIsRefusedBeforeAnyInsertIsMade)
+{
+    // Four levels of 100 inserts of the next block, the last holding 100 lines: 10^8 lines.
+    ReadDrawing read({.blocks =
+                          [](DxfWriter& w) {
+                              for (int k = 0; k < 4; ++k)
+                                  Block(w, "L" + std::to_string(k), [k](DxfWriter& b) {
+                                      for (int i = 0; i < 100; ++i) {
+                                          if (k < 3) {
+                                              Insert(b, "L" + std::to_string(k + 1), i, 0, 1);
+                                          } else {
+                                              Line(b, i, 0, i, 1, 1);
+                                          }
+                                      }
+                                  });
+                          },
+                      .entities = [](DxfWriter& w) { Insert(w, "L0", 0, 0, 1); }});
+    PlotShapeList out;
+    EXPECT_THROW(ConvertDxfEntity(read.First(), out, read.data), std::runtime_error);
+    EXPECT_EQ(out.Count(), 0);
+    EXPECT_EQ(read.data.points, 0);
+    // Only the last block's own lines were made, once each, to be counted.
+    EXPECT_EQ(read.data.blockShapePoints, 200);
+}
+
 // Entities read back from binary DXF equal those read from ASCII, point for point.
 TEST(DxfImport, AsciiAndBinaryFilesGiveIdenticalShapes)
 {
@@ -217,6 +308,8 @@ TEST(DxfImport, AsciiAndBinaryFilesGiveIdenticalShapes)
         .entities =
             [](DxfWriter& w) {
                 Line(w, -5, 2, 10, 5.25, 3);
+                // A colour of 128 or more is a 16-bit value whose low byte has its high bit set.
+                Line(w, 1, 1, 2, 2, 200);
                 Circle(w, 20, 20, 5, 256, "L");
                 Arc(w, 1, 2, 7, 30, 300, 2);
                 LwPolyline(w, {{0, 0, 0.3}, {10, 1, -0.7}, {5, 9, 0}}, true, 6);
@@ -239,8 +332,9 @@ TEST(DxfImport, AsciiAndBinaryFilesGiveIdenticalShapes)
     ASSERT_EQ(ImportBytes(w.Ascii(), ascii, "a.dxf"), 1);
     ASSERT_EQ(ImportBytes(w.Binary(), binary, "b.dxf"), 1);
     auto a = ShapesOf(ascii), b = ShapesOf(binary);
-    ASSERT_EQ(a.size(), 11u);
+    ASSERT_EQ(a.size(), 12u);
     ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(b[1]->GetPenIndex(), 8);
     for (size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i]->GetPenIndex(), b[i]->GetPenIndex()) << i;
         ASSERT_EQ(a[i]->GetTolPtNum(), b[i]->GetTolPtNum()) << i;

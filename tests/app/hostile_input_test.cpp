@@ -94,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileFile{"dxf-spline-over-limit-insert10-801B.dxf", Outcome::kOverBudget},
                       HostileFile{"dxf-spline-over-limit-insert1000-4.5KB.dxf", Outcome::kOverBudget},
                       HostileFile{"dxf-spline-over-limit-x100-15KB.dxf", Outcome::kOverBudget},
+                      // Inserts of 100 inserts of the next block, ending in 100 lines: four
+                      // levels (10^8 lines) are past the budget, three (10^6 lines) load.
+                      HostileFile{"dxf-insert-fanout-4-levels-15KB.dxf", Outcome::kOverBudget},
+                      HostileFile{"dxf-insert-fanout-3-levels-11KB.dxf", Outcome::kLoads},
+                      // A binary polyline whose vertex count is written in 16 bits, not 32.
+                      HostileFile{"dxf-binary-code90-16bit-312B.dxf", Outcome::kLoads},
                       // Missing angles are 0 and 360 degrees, a missing ratio 1: whole curves.
                       HostileFile{"dxf-uninit-arc-no-angles.dxf", Outcome::kLoads},
                       HostileFile{"dxf-uninit-arc-no-end-angle.dxf", Outcome::kLoads},

@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace corvane_test {
 namespace {
@@ -170,8 +173,22 @@ TEST(JobResumeOverLink, ADroppedLinkResumesAtItsPageAndCutsOnlyThatPage)
         ASSERT_EQ(run.Dispatch(job, 1, -1), 1);
         ASSERT_TRUE(run.DriveToPageEnd(sim));
         EXPECT_EQ(sim.MotionText(), page0);
+        // Past a third of page 1 the machine hears no more motion data, so the page is cut
+        // short there however late the link is stopped.
+        auto heard = std::make_shared<std::pair<std::set<uint8_t>, size_t>>();
+        const size_t cutAt = page1.size() / 3 + 1;
+        sim.SetLossRule([heard, cutAt](SimDirection direction, uint16_t port, const std::vector<uint8_t>& bytes) {
+            if (direction != SimDirection::Arriving || port != kMachineDataPort || bytes.size() < 3) return false;
+            if (heard->second >= cutAt) return true;
+            if (heard->first.insert(bytes[1]).second) heard->second += bytes.size() - 3;
+            return false;
+        });
         ASSERT_EQ(run.PageEnd(job), 1);
-        ASSERT_TRUE(run.Drive([&] { return sim.MotionText().size() > page1.size() / 3; }));
+        // Until page 1's start command is taken, the machine's text is still page 0's.
+        ASSERT_TRUE(run.Drive([&] {
+            const std::string text = sim.MotionText();
+            return text.size() > page1.size() / 3 && page1.compare(0, text.size(), text) == 0;
+        }));
         run.StopLink();
         sim.Stop();
         const std::string partial = sim.MotionText();

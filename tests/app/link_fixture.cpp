@@ -1,5 +1,5 @@
-// The upload client of the link tests; their program holds the host-wide lock of the link
-// ports for its whole run.
+// The upload client of the link tests (each test process binds the link's ports in its own
+// network).
 #include "link_fixture.h"
 
 #include "support/event_loop.h"

@@ -2,15 +2,103 @@
 #include "link_job_fixture.h"
 
 #include "machinelink/net_machine.h"
+#include "platform/byte_order.h"
+#include "support/preparation_wait.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace corvane_test {
 
 using interp_fixtures::FakeMachine;
 using interp_fixtures::JobShape;
 using interp_fixtures::NewJob;
+
+namespace {
+
+SimulatedMachineOptions KnifeMachineOptions(uint8_t octet)
+{
+    SimulatedMachineOptions options;
+    options.hostOctet = octet;
+    StoreLE16(options.settingsBlock.data() + 172, 3);  // SP1 is a knife
+    return options;
+}
+
+}  // namespace
+
+KnifeJobLink::KnifeJobLink(uint8_t octet) : sim(KnifeMachineOptions(octet)), link(octet), doc(link.Server())
+{
+    doc.SetListRows(&jobRows, &machineRows);
+}
+
+bool KnifeJobLink::Start()
+{
+    std::string error;
+    if (!sim.Start(&error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    if (!link.Start()) {
+        ADD_FAILURE() << "the link did not start";
+        return false;
+    }
+    const bool admitted = WaitUntil([&] {
+        CSingleLock hold(&link.Server().GetLock(), TRUE);
+        machine = link.Server().FindMachineByKey(sim.Key());
+        return machine != nullptr && machine->paramsReceived != 0;
+    }, 10000, &clock, 5);
+    if (!admitted) {
+        ADD_FAILURE() << "the machine did not report its parameters";
+        return false;
+    }
+    machineRows.rows = {{machine, 1}};
+    return true;
+}
+
+std::string KnifeJobLink::RunToEnd()
+{
+    EXPECT_TRUE(FinishPreparations(doc));
+    EXPECT_TRUE(WaitUntil([&] {
+        if (!sim.JobFinished()) return false;
+        CSingleLock hold(&link.Server().GetLock(), TRUE);
+        return !machine->task.IsTaken() && !machine->task.HasWaitingJob();
+    }, 10000, &clock, 5));
+    clock.Advance(2000);
+    return sim.MotionText();
+}
+
+CutPath CutOf(const std::string& text)
+{
+    CutPath cut;
+    double x = 0, y = 0;
+    long depth = 0;
+    bool running = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(';', at);
+        if (end == std::string::npos) break;
+        const std::string command = text.substr(at, end - at);
+        at = end + 1;
+        long a = 0, b = 0;
+        if (std::sscanf(command.c_str(), "P%ld,%ld", &a, &b) == 2) {
+            if (depth > 0) {
+                if (!running) ++cut.runs;
+                running = true;
+                for (double px : {x, x + a}) cut.xmin = std::min(cut.xmin, px), cut.xmax = std::max(cut.xmax, px);
+                for (double py : {y, y + b}) cut.ymin = std::min(cut.ymin, py), cut.ymax = std::max(cut.ymax, py);
+                cut.length += std::hypot(double(a), double(b));
+            }
+            x += a;
+            y += b;
+        } else if (std::sscanf(command.c_str(), "B0,%ld", &a) == 1) {
+            depth += a;
+            running = false;
+        }
+    }
+    return cut;
+}
 
 std::vector<JobShape> SmallJob()
 {

@@ -2,8 +2,10 @@
 // a connected upload client receives) and the check-box rules of both lists.
 #include "link_fixture.h"
 
+#include "app/dispatch_refusal.h"
 #include "app/list_lines.h"
 #include "app/print_task.h"
+#include "app/string_table.h"
 #include "machinelink/net_machine.h"
 #include "uploadserver/tcp_client1.h"
 #include "uploadserver/tcp_server1.h"
@@ -114,6 +116,29 @@ TEST(JobRowCells, StateWordAndNumberFollowTheRunState)
         task.progressPercent = 3.0;
         EXPECT_EQ(JobStateText(task, false), c.single) << "run state " << c.runState;
         EXPECT_EQ(JobStateText(task, true), c.full) << "run state " << c.runState;
+    }
+}
+
+TEST(JobRowCells, AJobBeingPreparedShowsTheStageAndPercentAheadOfAnEarlierRefusal)
+{
+    struct Case {
+        uint32_t stage;  // 0: not being prepared
+        DispatchRefusal refusal;
+        const char16_t* state;
+    };
+    const Case cases[] = {
+        {StringId::kStagePaginating, DispatchRefusal::kNone, u"正在分页:35%"},
+        {StringId::kStageGeometry, DispatchRefusal::kMachineOffline, u"正在准备图形:35%"},
+        {0, DispatchRefusal::kMachineOffline, u"停止:机器不在线"},
+    };
+    for (const Case& c : cases) {
+        CPrintTask task(u"/jobs/s.plt");
+        task.progressPercent = 3.0;
+        task.preparingStage = c.stage;
+        task.preparingPercent = 35;
+        task.dispatchRefusal = c.refusal;
+        EXPECT_EQ(JobStateText(task, false), c.state);
+        EXPECT_EQ(*FormatJobRowCells(task, -1).texts[JobColumn::kState], c.state);
     }
 }
 

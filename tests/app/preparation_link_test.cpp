@@ -18,6 +18,7 @@
 #include "spread_strokes.h"
 #include "support/event_loop.h"
 #include "support/loopback_tcp_client.h"
+#include "support/preparation_wait.h"
 #include "support/simulated_machine.h"
 #include "support/test_environment.h"
 #include "support/test_views.h"
@@ -29,11 +30,8 @@
 
 #include <QTimer>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace corvane_test {
 namespace {
@@ -134,21 +132,7 @@ TEST_F(PreparationOverLink, TheWindowAndItsClientsAreServedWhileAJobIsPreparedAn
 
     // The worker is held at its geometry stage until the window has been seen served, so what
     // is checked does not depend on how fast this build prepares.
-    std::atomic<bool> release{false};
-    JobPreparation::SetStageHookForTests([&release](PreparationStage s) {
-        if (s != PreparationStage::kGeometry) return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!release.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    struct HookReset {
-        std::atomic<bool>& release;
-        ~HookReset()
-        {
-            release.store(true);
-            JobPreparation::SetStageHookForTests(nullptr);
-        }
-    } hookReset{release};
+    PreparationStageHold hold(PreparationStage::kGeometry);
 
     ASSERT_EQ(doc_.DispatchJobToMachine(job, machine_, 1, -1), 1);
     const int ticksAtStart = ticks;
@@ -165,7 +149,7 @@ TEST_F(PreparationOverLink, TheWindowAndItsClientsAreServedWhileAJobIsPreparedAn
         ticksWhenListed = ticks;
         return true;
     }));
-    release.store(true);
+    hold.Release();
     EXPECT_TRUE(listedWhilePrepared) << "the preparation ended before the client was served";
     EXPECT_NE(received.find(Utf16Bytes(u"<FILEc><FILEi")), std::string::npos);
     EXPECT_GT(ticksWhenListed, ticksAtStart) << "the timer stood still";

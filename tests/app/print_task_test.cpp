@@ -220,7 +220,27 @@ PieceCount CountPieces(const CPrintTask& task)
 
 }  // namespace
 
-TEST(PrintTask, RecognitionOnOpenTurnsASheetOfTwoPiecesIntoTwoPieces)
+// Each shape's pen, cut mode, recognition index and points, in list order.
+std::vector<std::string> Described(const CPrintTask& task)
+{
+    std::vector<std::string> out;
+    for (const PlotShape* s : ShapesOf(*task.GetCutList())) {
+        std::string d = std::to_string(s->GetPenIndex()) + "/" + std::to_string(s->GetMauIndex()) + "/" +
+                         std::to_string(s->GetRecIndex()) + ":";
+        for (int k = 0; k < s->GetPlNum(); ++k) {
+            int32_t n = 0;
+            const float* p = s->GetPl(k, n);
+            for (int32_t i = 0; p && i < 2 * n; ++i) d += " " + std::to_string(p[i]);
+            d += ";";
+        }
+        out.push_back(d);
+    }
+    return out;
+}
+
+// Recognition on open makes pieces of a plot file's sheet; a drawing keeps its shapes as
+// they were loaded.
+TEST(PrintTask, RecognitionOnOpenTurnsASheetOfTwoPiecesIntoTwoPiecesAndLeavesDrawings)
 {
     const int32_t saved = glRecogniseContourWhenFileOpen;
     for (const char* name : {"sheet.plt", "sheet.dxf"}) {
@@ -255,13 +275,17 @@ TEST(PrintTask, RecognitionOnOpenTurnsASheetOfTwoPiecesIntoTwoPieces)
         glRecogniseContourWhenFileOpen = 1;
         auto recognised = LoadTask(name, bytes);
         ASSERT_TRUE(recognised->IsTaskLoaded());
+        // The pieces keep the sheet's size.
+        EXPECT_EQ(recognised->widthMm, plain->widthMm);
+        EXPECT_EQ(recognised->heightMm, plain->heightMm);
+        if (dxf) {
+            EXPECT_EQ(Described(*recognised), Described(*plain));
+            continue;
+        }
         const PieceCount count = CountPieces(*recognised);
         EXPECT_EQ(count.outlines, 2);
         EXPECT_EQ(count.inside, 2);
         EXPECT_EQ(count.others, 0);
-        // The pieces keep the sheet's size.
-        EXPECT_EQ(recognised->widthMm, plain->widthMm);
-        EXPECT_EQ(recognised->heightMm, plain->heightMm);
     }
     glRecogniseContourWhenFileOpen = saved;
 }

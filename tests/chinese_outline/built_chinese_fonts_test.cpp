@@ -1,6 +1,6 @@
-// The Chinese glyphs the build made: every GB2312 character in the label font, the code page
-// 950 forms in the bigfont, drawn as the outline font draws them, and HPGL labels of Chinese
-// text laid out in their cells by both explainers.
+// The Chinese glyphs the build made: every GB2312 character in the label font, every code page
+// 950 character the outline font draws in the bigfont, drawn as the outline font draws them,
+// and HPGL labels of Chinese text laid out in their cells by both explainers.
 #include "support/built_fonts.h"
 
 #include "fonts/tamsel_font.h"
@@ -19,27 +19,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using corvane_test::BuiltChineseFonts;
 
-struct Gb2312Code {
+// A double-byte code and the character it stands for.
+struct CodedCharacter {
     uint16_t code;
     char16_t unicode;
 };
 
-// Every code GB2312 defines, read through iconv.
-std::vector<Gb2312Code> Gb2312Codes()
+// Every double-byte code of a code page that iconv reads as one character, lead bytes
+// firstLead..lastLead, trail bytes in firstTrail..lastTrail but outside the gap.
+std::vector<CodedCharacter> CodesOf(const char* page, int firstLead, int lastLead, int firstTrail, int lastTrail,
+                                    std::pair<int, int> gap = {0, -1})
 {
-    std::vector<Gb2312Code> out;
-    iconv_t cd = iconv_open("UTF-16LE", "GB2312");
+    std::vector<CodedCharacter> out;
+    iconv_t cd = iconv_open("UTF-16LE", page);
     if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-    for (int lead = 0xA1; lead <= 0xF7; ++lead) {
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+    for (int lead = firstLead; lead <= lastLead; ++lead) {
+        for (int trail = firstTrail; trail <= lastTrail; ++trail) {
+            if (trail >= gap.first && trail <= gap.second) continue;
             char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
             unsigned char u[4] = {};
             char* src = in;
@@ -54,6 +58,9 @@ std::vector<Gb2312Code> Gb2312Codes()
     return out;
 }
 
+// Every code GB2312 defines, read through iconv.
+std::vector<CodedCharacter> Gb2312Codes() { return CodesOf("GB2312", 0xA1, 0xF7, 0xA1, 0xFE); }
+
 // The double-byte code page 950 code of a character through the program's conversion, or 0.
 uint16_t CodePage950(char16_t c)
 {
@@ -62,6 +69,15 @@ uint16_t CodePage950(char16_t c)
     int n = WideCharToMultiByte(950, 0, &c, 1, out, sizeof out, nullptr, &usedDefault);
     if (n != 2 || usedDefault) return 0;
     return static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 | static_cast<unsigned char>(out[1]));
+}
+
+// Every double-byte code of code page 950 that the program's conversion writes a character
+// as, with the character.
+std::vector<CodedCharacter> CodePage950Codes()
+{
+    std::vector<CodedCharacter> out = CodesOf("CP950", 0x81, 0xFE, 0x40, 0xFE, {0x7F, 0xA0});
+    std::erase_if(out, [](const CodedCharacter& c) { return CodePage950(c.unicode) != c.code; });
+    return out;
 }
 
 // The closed polylines of a glyph (the advance's lone point left aside); false when a
@@ -134,6 +150,13 @@ public:
         if (lib_) FT_Done_FreeType(lib_);
     }
     bool Ok() const { return ok_; }
+    // Whether the font draws the character as an outline.
+    bool Draws(char16_t c)
+    {
+        FT_UInt index = FT_Get_Char_Index(face_, c);
+        return index != 0 && FT_Load_Glyph(face_, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+               face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+    }
     OutlineShape Of(char16_t c)
     {
         OutlineShape s;
@@ -201,41 +224,52 @@ ShxBox InkOf(const PlotChar& glyph)
 
 bool IsAsciiForm(uint16_t code) { return code == PlotFontLib::FullWidthSpace || code >> 8 == 0xA3; }
 
-TEST_F(BuiltChineseFonts, HoldEveryGb2312CharacterAndTheCodePage950FormsOfThem)
+TEST_F(BuiltChineseFonts, HoldEveryGb2312CharacterAndEveryCodePage950CharacterTheOutlineFontDraws)
 {
-    const std::vector<Gb2312Code> gb = Gb2312Codes();
+    const std::vector<CodedCharacter> gb = Gb2312Codes();
     ASSERT_EQ(gb.size(), 7445u) << "GB2312: 682 symbols and 6763 Hanzi";
     size_t hanzi = 0, fullWidth = 0;
-    std::set<uint16_t> big950;
-    for (const Gb2312Code& c : gb) {
+    for (const CodedCharacter& c : gb) {
         hanzi += c.code >= 0xB0A1;
         fullWidth += c.code >> 8 == 0xA3;
         EXPECT_NE(Labels().FindPlotChar(c.code), nullptr) << std::hex << c.code;
-        if (uint16_t b = CodePage950(c.unicode)) {
-            big950.insert(b);
-            EXPECT_NE(Big().FindPlotChar(b), nullptr) << std::hex << c.code << " as " << b;
-        }
     }
     EXPECT_EQ(hanzi, 6763u);
     EXPECT_EQ(fullWidth, 94u);
     EXPECT_EQ(Labels().GetCount(), 7445);
-    EXPECT_EQ(Big().GetCount(), static_cast<int32_t>(big950.size()));
-    EXPECT_GT(big950.size(), 4000u);
     EXPECT_TRUE(MissingGlobalFontFiles().empty());
     EXPECT_TRUE(FontFilesWithoutChinese().empty());
+
+    // The bigfont holds a glyph for every code page 950 character that the outline font
+    // draws, traditional forms included (the simplified 国 is not in the page, 國 is), and
+    // nothing else.
+    OutlineFont outline;
+    ASSERT_TRUE(outline.Ok()) << CORVANE_CHINESE_FONT;
+    const std::vector<CodedCharacter> big5 = CodePage950Codes();
+    ASSERT_GT(big5.size(), 13000u);
+    int32_t drawn = 0;
+    for (const CodedCharacter& c : big5) {
+        const bool draws = outline.Draws(c.unicode);
+        drawn += draws;
+        EXPECT_EQ(Big().FindPlotChar(c.code) != nullptr, draws) << std::hex << c.code;
+    }
+    EXPECT_GE(drawn, 13000);
+    EXPECT_EQ(Big().GetCount(), drawn);
+    EXPECT_EQ(CodePage950(u'国'), 0);
+    EXPECT_NE(Big().FindPlotChar(CodePage950(u'國')), nullptr);
 
     CTamselFont big;
     ASSERT_EQ(big.LoadFont(CString::FromUtf8(corvane_test::ProgramDir() + "chineset.shx").GetString()), 1);
     EXPECT_EQ(big.FontType(0), FONTYPE_BIGFONT);
-    EXPECT_EQ(big.GetExactNum(), static_cast<long>(big950.size()));
+    EXPECT_EQ(big.GetExactNum(), drawn);
 }
 
 TEST_F(BuiltChineseFonts, ASampleOfFiftyCodesIsDrawnAsTheOutlineFontDrawsItInsideItsCell)
 {
     OutlineFont outline;
     ASSERT_TRUE(outline.Ok()) << CORVANE_CHINESE_FONT;
-    std::vector<Gb2312Code> gb = Gb2312Codes();
-    std::erase_if(gb, [](const Gb2312Code& c) { return IsAsciiForm(c.code); });
+    std::vector<CodedCharacter> gb = Gb2312Codes();
+    std::erase_if(gb, [](const CodedCharacter& c) { return IsAsciiForm(c.code); });
     ASSERT_GT(gb.size(), 7000u);
     const ShxBox cell = AsciiFormsBox(Labels());
     const int32_t pitch = Labels().GetArea().xmax;
@@ -254,7 +288,7 @@ TEST_F(BuiltChineseFonts, ASampleOfFiftyCodesIsDrawnAsTheOutlineFontDrawsItInsid
     int sampled = 0;
     for (size_t i = 0; i < gb.size(); i += gb.size() / 50) {
         if (sampled == 50) break;
-        const Gb2312Code& c = gb[i];
+        const CodedCharacter& c = gb[i];
         ++sampled;
         const OutlineShape shape = outline.Of(c.unicode);
         for (const PlotFontLib* lib : {&Labels(), &Big()}) {

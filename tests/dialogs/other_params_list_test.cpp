@@ -3,6 +3,7 @@
 #include "dialog_fixture.h"
 #include "modal_of_type.h"
 
+#include "app/string_table.h"
 #include "platform/byte_order.h"
 #include "support/widget_application.h"
 #include "ui/dlg_list_cl.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace corvane_test {
@@ -209,6 +211,69 @@ TEST_F(OtherParamsListTest, ButtonIsHiddenBeforeFirmware21)
         EXPECT_EQ(button->isVisible(), firmware >= 21) << firmware;
         EXPECT_EQ(button->isEnabled(), firmware >= 21) << firmware;
     }
+}
+
+struct ListLanguage {
+    int32_t language;
+    int nameWidth;         // the width the caller gives the name column
+    bool namesFitTheWidth;  // the names of the language fit that width
+};
+
+class OtherParamsListLanguageTest : public DialogTest, public ::testing::WithParamInterface<ListLanguage> {
+protected:
+    OtherParamsListLanguageTest() { SetStringLanguage(GetParam().language); }
+    ~OtherParamsListLanguageTest() override { SetStringLanguage(kLanguageChinese); }
+};
+
+TEST_P(OtherParamsListLanguageTest, ShowsEveryRowColumnAndNameWholeWithoutScrolling)
+{
+    ParamRecord records[kOtherParamRowCount];
+    LoadOtherParamRecords(machine_.extraBlock, records);
+    CDlgListCL dialog(records, kOtherParamRowCount, GetParam().nameWidth, QStringLiteral("Other settings"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    CListCtrlCl& list = *dialog.List();
+    // The names of the longer languages were made to fit the given width; the Chinese names
+    // are wider than the Chinese width, and the column widens to them.
+    if (GetParam().namesFitTheWidth) {
+        EXPECT_EQ(list.columnWidth(1), GetParam().nameWidth);
+    } else {
+        EXPECT_GT(list.columnWidth(1), GetParam().nameWidth);
+    }
+    for (int row = 0; row < kOtherParamRowCount; ++row) {
+        const QRect text = CListCtrlCl::CellTextRect(list.visualRect(list.model()->index(row, 1)), 1);
+        EXPECT_LE(list.fontMetrics().horizontalAdvance(list.GetItemText(row, 1)), text.width()) << row;
+        EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.model()->index(row, kValueColumn)))) << row;
+    }
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+    // The longest description shows whole under the list.
+    auto* description = dialog.findChild<QLabel*>(QStringLiteral("description"));
+    dialog.OnListCtrlClick(8);
+    QApplication::processEvents();
+    EXPECT_LE(description->heightForWidth(description->width()), description->height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OtherParamsListLanguageTest,
+                         ::testing::Values(ListLanguage{kLanguageChinese, 45, false}, ListLanguage{kLanguageEnglish, 125, true},
+                                           ListLanguage{kLanguageThai, 125, true}));
+
+// The titles are white on the dark part of the gradient they sit on.
+TEST(ListHeader, DrawsItsTitlesInAColourThatReadsOnTheGradient)
+{
+    EnsureWidgetApplication();
+    CListCtrlCl list;
+    list.Header()->SetHeight(1.5);
+    list.Header()->SetFontHeight(16);
+    list.InsertColumn(0, QStringLiteral("Value"), Qt::AlignLeft, 150);
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QImage header = list.Header()->grab().toImage();
+    int light = 0;  // below its tenth line the gradient is darker than (91, 119, 155)
+    for (int y = 10; y < header.height(); ++y)
+        for (int x = 0; x < 150; ++x) light += qGray(header.pixel(x, y)) > 200;
+    EXPECT_GT(light, 20);
 }
 
 TEST(ListHeader, PaintsTheGradientAcrossAndBeyondItsColumns)

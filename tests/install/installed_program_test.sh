@@ -15,7 +15,7 @@ mode=$1 tree_paths_in_files=$2 build=$3 source=$4
 
 # The upload server's TCP port, 10003 (hexadecimal as /proc/net/tcp writes it).
 readonly upload_port_hex=2713
-readonly startup_bound_s=60 stop_bound_s=10 lock_bound_s=150
+readonly startup_bound_s=60 stop_bound_s=10
 # Discovery and the link go to 127.0.0.250 only (where a network namespace leaves a loopback).
 readonly discovery_key=$((250 * 16777216 + 127))
 
@@ -63,7 +63,7 @@ as_user=()
 if [ "$mode" = read-only ]; then
   if [ "$(id -u)" -eq 0 ]; then
     # root may write anywhere: the program runs as nobody, who may not write the directory.
-    command -v setpriv > /dev/null || { echo "SKIPPED: setpriv (util-linux) is needed to run as another user"; exit 77; }
+    command -v setpriv > /dev/null || fail "setpriv (util-linux, which scripts/setup-deps installs) is needed to run as another user"
     chmod 755 "$work"
     chown -R 65534:65534 "$home"
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -72,23 +72,21 @@ if [ "$mode" = read-only ]; then
   fi
 fi
 
-# The program binds the link's fixed ports. In a network namespace of its own (root, or
-# unprivileged user namespaces) it meets no other run and cannot reach any network; otherwise
-# it takes the lock of every link test on this host.
-isolation=()
-if unshare --net -- true 2> /dev/null; then
+# The program binds the link's fixed ports: it runs in a network namespace of its own, where
+# it meets no other run and cannot reach any network (root makes one directly; another user
+# inside a user namespace that maps only that user, so the program directory stays
+# unwritable in mode "read-only").
+if [ "$(id -u)" -eq 0 ]; then
   isolation=(unshare --net --)
-elif unshare --map-root-user --net -- true 2> /dev/null && [ "$mode" = moved ]; then
-  isolation=(unshare --map-root-user --net --)
 else
-  exec 9> /tmp/corvane-link-ports.lock
-  flock -w "$lock_bound_s" 9 || { echo "SKIPPED: the link-ports lock stayed held by another run"; exit 77; }
+  isolation=(unshare --user --map-user="$(id -u)" --map-group="$(id -g)" --net --)
 fi
+"${isolation[@]}" true || fail "the program cannot be given a network namespace of its own (${isolation[*]})"
 
 cd "$work"
 "${isolation[@]}" "${as_user[@]}" env -i PATH="$PATH" HOME="$home" QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1 \
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
-  "$program/Corvane" > "$work/stdout" 2> "$work/stderr" 9>&- &
+  "$program/Corvane" > "$work/stdout" 2> "$work/stderr" &
 pid=$!
 
 # The socket inodes of the program listening on the upload port.

@@ -1,4 +1,4 @@
-// Simulated machines answering LAN search on loopback, under the host-wide link-ports lock.
+// Simulated machines answering LAN search on loopback (in the test process's own network).
 #pragma once
 
 #include "machinelink/net_auto_modify_addr.h"

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,8 +119,11 @@ protected:
     // The pack header 'Q', sequence, type followed by payload.
     static Bytes Pack(uint8_t sequence, uint8_t type, const Bytes& payload)
     {
-        Bytes b{'Q', sequence, type};
-        b.insert(b.end(), payload.begin(), payload.end());
+        Bytes b(3 + payload.size());
+        b[0] = 'Q';
+        b[1] = sequence;
+        b[2] = type;
+        std::copy(payload.begin(), payload.end(), b.begin() + 3);
         return b;
     }
     static Bytes Pack(uint8_t sequence, uint8_t type, const std::string& text) { return Pack(sequence, type, TextBytes(text)); }

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -29,10 +30,11 @@ std::array<uint8_t, 12> Id(char last)
 // A reply as a machine sends it: ID, network word, half-word and address.
 Bytes Reply(char idLast, uint32_t word, uint16_t halfWord, uint32_t address)
 {
-    Bytes reply{'Q', 'G', 'J', 'A', 'D', 'R', 0x55};
+    static constexpr uint8_t kHead[] = {'Q', 'G', 'J', 'A', 'D', 'R', 0x55};
     const auto id = Id(idLast);
-    reply.insert(reply.end(), id.begin(), id.end());
-    reply.resize(29);
+    Bytes reply(29, 0);
+    std::copy(std::begin(kHead), std::end(kHead), reply.begin());
+    std::copy(id.begin(), id.end(), reply.begin() + sizeof kHead);
     StoreLE32(reply.data() + 19, word);
     StoreLE16(reply.data() + 23, halfWord);
     StoreLE32(reply.data() + 25, address);

@@ -14,11 +14,16 @@ using interp_fixtures::NewJob;
 
 class JobTest : public MachineTest {
 protected:
-    JobTest()
+    JobTest() { NewMachine(); }
+
+    // A fresh machine record of firmware 4 that has its parameters (no status poll in the way
+    // of the packs).
+    void NewMachine()
     {
+        machine = std::make_unique<NET_Machine>(inet_addr("127.0.0.2"), kMac, kId);
         machine->firmwareVersion = 4;
         machine->paramsReceived = 1;
-        machine->extraBlockReceived = 1;  // no status poll in the way of the packs
+        machine->extraBlockReceived = 1;
     }
 
     // Hands in a job of one straight cut (0,0) -> (1000,0): 1000 pulses.
@@ -169,10 +174,7 @@ TEST_F(JobTest, StartPumpsTheMotionTextOnePackAtATimeAndEndsIt)
         {"prefixed job told to end with D100", 1, 1, "O100;D6000;N0,0;N1,0;", "D100;"},
     };
     for (const Case& c : cases) {
-        machine = std::make_unique<NET_Machine>(inet_addr("127.0.0.2"), kMac, kId);
-        machine->firmwareVersion = 4;
-        machine->paramsReceived = 1;
-        machine->extraBlockReceived = 1;
+        NewMachine();
         machine->startPrefix = c.startPrefix;
         machine->endWithD100 = c.endWithD100;
         window.Drain();
@@ -255,10 +257,7 @@ TEST_F(JobTest, EndReportMeasuresTheDistanceAcrossTheCounterWrap)
         {"short without a wrap", 0xFFFFFFFFu, kJobPaused, 0},
     };
     for (const Case& c : cases) {
-        machine = std::make_unique<NET_Machine>(inet_addr("127.0.0.2"), kMac, kId);
-        machine->firmwareVersion = 4;
-        machine->paramsReceived = 1;
-        machine->extraBlockReceived = 1;
+        NewMachine();
         HandInLine();
         Start(0xFFFFFF00u);
         PumpAll();
@@ -275,6 +274,65 @@ TEST_F(JobTest, EndReportMeasuresTheDistanceAcrossTheCounterWrap)
         EXPECT_EQ(machine->task.IsTaken(), c.jobState == kJobIdle ? 0 : 1) << c.name;
         ASSERT_NE(machine->CutList(), nullptr);
         EXPECT_EQ(machine->CutList()->GetReportedPosition(), (CPoint{1000, 5})) << c.name;
+    }
+}
+
+TEST_F(JobTest, AJobOfAnyLengthIsToldItsTotalAndFinishesAtItsEnd)
+{
+    // Straight cuts back and forth along x, each joining the last: n cuts of x pulses.
+    struct Case {
+        const char* name;
+        int cuts;
+        float x;
+        uint32_t reference;
+    };
+    const Case cases[] = {
+        {"just under 2^31", 1, 2140000000.0f, 0},
+        {"between 2^31 and 2^32", 2, 2000000000.0f, 1000},
+        {"above 2^32", 3, 2000000000.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t total = static_cast<int64_t>(c.cuts) * static_cast<int64_t>(c.x);
+        std::vector<JobShape> shapes;
+        for (int k = 0; k < c.cuts; ++k) {
+            const float from = k % 2 == 0 ? 0.0f : c.x;
+            shapes.push_back(JobShape{{{{from, 0}, {c.x - from, 0}}}});
+        }
+        // The machine counts in 32 bits; the end lies total pulses after the reference.
+        const auto countAt = [&](int64_t pulses) { return static_cast<uint32_t>(c.reference + pulses); };
+        for (const int64_t stop : {total - 1000, total - 1, total}) {
+            NewMachine();
+            ASSERT_EQ(machine->task.SetData(new PlotShapeCutList, 5, NewJob(shapes)), 1);
+            Start(c.reference);
+            const auto started = sender.Take();
+            ASSERT_GE(started.size(), 2u);
+            Bytes told{'Q', 0, 15, 0, 0, 0, 0};
+            StoreLE32(told.data() + 3, static_cast<uint32_t>(total));
+            EXPECT_EQ(started[1].bytes, told) << "the total modulo 2^32";
+            AcknowledgeAll();
+            PumpAll();
+            window.Drain();
+
+            EndReport(countAt(stop), 0, 0);
+            const bool ends = stop == total;
+            EXPECT_EQ(machine->jobState, ends ? kJobIdle : kJobPaused) << stop;
+            EXPECT_EQ(CommandTexts(sender.Take()), ends ? std::vector<std::string>{"f4;"} : std::vector<std::string>{})
+                << stop;
+            const auto state = Posted(WM_NET_MACHINE_STATE);
+            ASSERT_EQ(state.size(), 1u);
+            EXPECT_EQ(state[0].lParam, ends ? 2 : 0) << stop;
+            if (ends) continue;
+
+            // The job resumes where the machine stopped, however far into the job that is.
+            Start(countAt(stop));
+            EXPECT_EQ(machine->jobState, kJobPrinting);
+            std::string rest = MotionText(sender.Take());
+            AcknowledgeAll();
+            rest += MotionText(PumpAll());
+            const int64_t left = c.cuts % 2 == 1 ? total - stop : stop - total;  // the last cut's way
+            EXPECT_EQ(rest.rfind("P" + std::to_string(left) + ",0;", 0), 0u) << "the rest of the last cut: " << rest;
+        }
     }
 }
 

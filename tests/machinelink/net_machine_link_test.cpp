@@ -114,6 +114,48 @@ TEST_F(MachineTest, SilentMachineGoesOfflineOnceAfter4000ms)
     EXPECT_EQ(machine->online, 0);
 }
 
+TEST_F(MachineTest, SilentMachineLosesTheJobItHasNotTakenButKeepsTheOneItRuns)
+{
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "a job it runs" : "a job it has not taken");
+        machine = std::make_unique<NET_Machine>(inet_addr("127.0.0.2"), kMac, kId);
+        machine->online = 1;
+        machine->paramsReceived = 1;
+        machine->extraBlockReceived = 1;
+        ASSERT_EQ(machine->task.SetData(new PlotShapeCutList, 42, new PlotShapeCutList), 1);
+        PlotShapeCutList* lists[2] = {nullptr, nullptr};
+        if (taken) {
+            ASSERT_EQ(machine->task.GetData(lists), 1);
+        }
+        // The start of the dispatch: jet set-up (command 5, pack type 4), "f2;", and an
+        // operator's command beside them; nothing is acknowledged.
+        Command(5, Bytes(16, 1));
+        Command(0, TextBytes("f2;"));
+        Command(0, TextBytes("f3;"));
+        sender.Take();
+
+        clock.Advance(4001);
+        machine->ProTimeout(sender);
+        EXPECT_EQ(machine->online, 0);
+        EXPECT_EQ(machine->withdrawnJob, taken ? 0u : 42u);
+        EXPECT_EQ(machine->task.HasWaitingJob(), 0);
+        EXPECT_EQ(machine->task.IsTaken(), taken ? 1 : 0);
+        EXPECT_EQ(machine->task.GetPrtTaskPointer(), taken ? 42u : 0u);
+
+        // Heard again, the queue resends its packs: a withdrawn pack goes as its bare header.
+        Receive(Datagram("QGJX"));
+        clock.Advance(NET_SendBuf::kPollResendMs + 1);
+        machine->ProTimeout(sender);
+        const auto sent = sender.Take();
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[0].bytes.size(), taken ? 19u : 3u) << "the jet set-up";
+        EXPECT_EQ(sent[1].Text().substr(3), taken ? "f2;" : "");
+        EXPECT_EQ(sent[2].Text().substr(3), "f3;");
+        delete lists[0];
+        delete lists[1];
+    }
+}
+
 TEST_F(MachineTest, PollResendsAfterMoreThan150ms)
 {
     machine->paramsReceived = 1;

@@ -259,7 +259,9 @@ TEST(StepPhases, PhasesTakeNoMoreStepBytesThanRemain)
     P_DataBuf out;
     EXPECT_EQ(S::MoveJiaSu(info, steps, 5, out), 1);
     EXPECT_TRUE(std::isfinite(info.timeOffset));
-    EXPECT_EQ(Contents(out).back(), 0x27);
+    const auto bytes = Contents(out);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), 0x27);
 }
 
 TEST(StepPhases, ATraceFileGetsOneLinePerStep)

@@ -96,9 +96,11 @@ std::vector<uint8_t> SimulatedLanResponder::ReplyBytes() const
 
 std::vector<uint8_t> SimulatedLanResponder::ReplyBytesLocked() const
 {
-    std::vector<uint8_t> reply{'Q', 'G', 'J', 'A', 'D', 'R', 0};
-    reply.insert(reply.end(), id_.begin(), id_.end());
-    reply.resize(29);
+    // Filled in place: GCC 12 takes an insert behind a short braced vector for an overflow.
+    static constexpr uint8_t kHead[] = {'Q', 'G', 'J', 'A', 'D', 'R', 0};
+    std::vector<uint8_t> reply(29, 0);
+    std::copy(std::begin(kHead), std::end(kHead), reply.begin());
+    std::copy(id_.begin(), id_.end(), reply.begin() + sizeof kHead);
     StoreLE32(reply.data() + 19, options_.networkWord);
     StoreLE16(reply.data() + 23, options_.networkHalfWord);
     StoreLE32(reply.data() + 25, newAddress_.value_or(address_));  // the address as its bytes stand

@@ -69,7 +69,7 @@ bool IsEndOfMotion(const std::vector<uint8_t>& payload)
 
 // The pulses the machine moves for motion text: a move "Pdx,dy;" takes max(|dx|, |dy|), a
 // tool-depth move "Bn,dz;" takes |dz|; every other command moves nothing.
-uint32_t PulsesOf(const std::string& text)
+uint64_t PulsesOf(const std::string& text)
 {
     uint64_t pulses = 0;
     size_t start = 0;
@@ -87,7 +87,7 @@ uint32_t PulsesOf(const std::string& text)
         else if (command[0] == 'B')
             pulses += static_cast<uint64_t>(std::llabs(second));
     }
-    return static_cast<uint32_t>(pulses);
+    return pulses;
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ void SimulatedMachine::SendEndReport()
 {
     endReported_ = true;
     ByteWriter body;
-    body.PutU32(options_.startPulseCount + PulsesOf(JobMotionText()));
+    body.PutU32(static_cast<uint32_t>(options_.startPulseCount + PulsesOf(JobMotionText())));
     body.PutU32(0), body.PutU32(0), body.PutU32(0);  // head x, y and depth reached
     body.PutU32(0);                                  // jet rows printed
     QueueRequest(kEndReport, body.Bytes());
@@ -634,6 +634,12 @@ uint32_t SimulatedMachine::AnnouncedTotalPulses() const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return totalPulses_;
+}
+
+uint64_t SimulatedMachine::JobPulses() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return PulsesOf(JobMotionText());
 }
 
 bool SimulatedMachine::RequestPending() const

@@ -16,7 +16,7 @@
 // - the command text "f2;" makes it ask for the job (a start request); once the job's last
 //   motion pack ("D100;" or "A100;") and a "b100," command text (the jet side's end) have both
 //   arrived it sends the end report with the pulses it moved (moves and tool-depth moves of
-//   the motion text);
+//   the motion text), counted in 32 bits as a machine's counter wraps;
 // - the current job's jet packs are decoded into packed blocks; the number of complete blocks
 //   is reported as the jet rows printed in every acknowledgement and queue reply;
 // - requests ("QGJQ") are numbered and sent again every kRequestResendMs until the
@@ -169,6 +169,9 @@ public:
     bool JobFinished() const;
     // The total pulse count the controller announced for the current job (pack type 15).
     uint32_t AnnouncedTotalPulses() const;
+    // The pulses the current job's motion text moves, in 64 bits (its counter keeps them
+    // modulo 2^32).
+    uint64_t JobPulses() const;
     // True while a request waits for its answer.
     bool RequestPending() const;
     int Dropped() const;

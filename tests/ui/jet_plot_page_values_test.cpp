@@ -256,4 +256,23 @@ TEST(HeaderGradient, LowersEachComponentByTheStepPerLine)
     EXPECT_EQ(HeaderGradientColour(kHeaderGradientStart, kHeaderGradientStep, 1000), RGB(0, 0, 0));
 }
 
+TEST(HeaderGradient, TitlesTakeTheColourThatReadsOnTheLinesBehindThem)
+{
+    struct Case {
+        COLORREF start;
+        int32_t step;
+        int32_t firstLine, lastLine;
+        COLORREF title;
+    };
+    const Case cases[] = {
+        {kHeaderGradientStart, kHeaderGradientStep, 0, 3, RGB(0, 0, 0)},         // the light top
+        {kHeaderGradientStart, kHeaderGradientStep, 10, 26, RGB(255, 255, 255)},  // a title centred in 36 lines
+        {kHeaderGradientStart, kHeaderGradientStep, 30, 40, RGB(255, 255, 255)},  // the black end
+        {RGB(255, 255, 255), 0, 0, 20, RGB(0, 0, 0)},
+        {RGB(0, 0, 0), 0, 0, 20, RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HeaderTitleColour(c.start, c.step, c.firstLine, c.lastLine), c.title) << c.firstLine << ".." << c.lastLine;
+}
+
 }  // namespace

@@ -130,7 +130,8 @@ TEST_F(OperatorWindowTest, TheLastButtonDropsDownTheApplicationMenuWhoseItemsPos
     std::vector<UINT> ids;
     for (const ShownMenuItem& item : items)
         if (!(item.flags & MF_SEPARATOR)) ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<UINT>{ID_HELP, ID_APP_ABOUT, ID_LANGUAGE_CHINESE, ID_LANGUAGE_ENGLISH,
+    // The line after the languages says Thai is chosen in "Config.ini"; it has no command.
+    EXPECT_EQ(ids, (std::vector<UINT>{ID_HELP, ID_APP_ABOUT, ID_LANGUAGE_CHINESE, ID_LANGUAGE_ENGLISH, 0,
                                       ID_CLEAR_ARP_CACHE, ID_APP_EXIT_FRAME}));
     for (const ShownMenuItem& item : items) {
         if (item.id == ID_LANGUAGE_CHINESE) {

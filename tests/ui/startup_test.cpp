@@ -18,16 +18,22 @@
 #include "support/utf16_bytes.h"
 #include "support/widget_application.h"
 #include "ui/main_frame.h"
+#include "ui/qt_file_dialogs.h"
 #include "ui_fixture.h"
 #include "uploadserver/tcp_server1.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
 #include <QLockFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <cerrno>
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -116,15 +122,68 @@ TEST_F(StartupTest, StartsWithLoopbackDiscoveryPagesUploadServerAndMessageSocket
     EXPECT_EQ(GetMsgSocket(), nullptr);
 }
 
-TEST_F(StartupTest, AFileArgumentIsListedAndLoaded)
+TEST_F(StartupTest, AFileArgumentIsListedAndLoadedOnceTheEventLoopRuns)
 {
     const std::string job = ScratchDir() + "arg.plt";
     ASSERT_TRUE(WriteFile(job, "IN;PU0,0;PD400,200;"));
     CAppCorvane app(server_);
     ASSERT_TRUE(app.InitInstance({u"-nograb", CString::FromUtf8(job)}));
-    CPrintTask* listed = app.GetDocument()->FindJobByPath(CString::FromUtf8(job));
-    ASSERT_NE(listed, nullptr);
+    CPrintTask* listed = nullptr;
+    ASSERT_TRUE(RunEventLoopUntil([&] { return (listed = app.GetDocument()->FindJobByPath(CString::FromUtf8(job))); }));
     EXPECT_TRUE(listed->IsTaskLoaded());
+}
+
+// A message sink that keeps a message about `file` open as a modal box does, running the event
+// loop while a client of the upload server connects and waits for its lists.
+class ServingWhileOpenSink : public CMessageSink {
+public:
+    explicit ServingWhileOpenSink(std::u16string file) : file_(std::move(file)) { SetMessageSink(this); }
+    ~ServingWhileOpenSink() override { SetMessageSink(nullptr); }
+
+    int Show(const CString& text, const CString&, UINT) override
+    {
+        shown.push_back(text.str());
+        if (text.str().find(file_) == std::u16string::npos) return IDOK;
+        LoopbackTcpClient client(kUploadServerPort);
+        servedWhileOpen = client.IsConnected() &&
+                          client.TakeTextUpTo(u"<FILEa,0>").find(u"<FILEc>") != std::u16string::npos;
+        return IDOK;
+    }
+
+    std::vector<std::u16string> shown;
+    bool servedWhileOpen = false;
+
+private:
+    std::u16string file_;
+};
+
+TEST_F(StartupTest, AFileArgumentThatCannotBeLoadedIsToldOnceAfterStartUpWhileClientsAreServed)
+{
+    struct Case {
+        const char* name;
+        std::string content;  // empty: the file is missing
+    };
+    const Case cases[] = {{"missing", ""}, {"random bytes", std::string("\x01\x9f\xfe\x00\x7fzq\x03", 8)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ScratchDir() + "start-" + std::to_string(&c - cases) + ".plt";
+        if (!c.content.empty()) {
+            ASSERT_TRUE(WriteFile(path, c.content));
+        }
+        const std::u16string file = Text(path);
+        ServingWhileOpenSink sink(file);
+        CAppCorvane app(server_);
+        ASSERT_TRUE(app.InitInstance({CString(file.c_str())}));
+        const auto told = [&] {
+            return std::count_if(sink.shown.begin(), sink.shown.end(),
+                                 [&](const std::u16string& t) { return t.find(file) != std::u16string::npos; });
+        };
+        EXPECT_EQ(told(), 0) << "told before the start-up was over";
+        ASSERT_TRUE(RunEventLoopUntil([&] { return told() > 0; }));
+        EXPECT_TRUE(sink.servedWhileOpen) << "no client was served while the message was open";
+        EXPECT_EQ(told(), 1);
+        app.ExitInstance();
+    }
 }
 
 TEST_F(StartupTest, ASecondInstanceEndsBeforeAnyWindow)
@@ -168,6 +227,8 @@ TEST_F(StartupTest, CommandsOpenChosenFilesHelpAndPowerOffThroughTheirInterfaces
     app.OnFileOpen();
     EXPECT_NE(app.GetDocument()->FindJobByPath(CString::FromUtf8(job)), nullptr);
     EXPECT_EQ(dialogs.titles.back(), CString(u"Open"));
+    EXPECT_EQ(dialogs.filters.back(), CString(u"Format(*.hpgl;*.dxf;*.prn;*.plt;*.pmd;*.hpg;*.prt;*.ctm;*.p*;) "
+                                              u"(*.hpgl *.dxf *.prn *.plt *.pmd *.hpg *.prt *.ctm *.p*);;所有文件 (*)"));
 
     ASSERT_TRUE(WriteFile(ProgramDir() + "help.pdf", "%PDF"));
     app.OnHelp();
@@ -176,6 +237,44 @@ TEST_F(StartupTest, CommandsOpenChosenFilesHelpAndPowerOffThroughTheirInterfaces
                                                               u"PowerOff"}));
     app.OnLanguageEnglish();
     EXPECT_EQ(GetProfileInt(u"lang", u"lang1", 0), 2);
+}
+
+// The Open picker shows the document filter by its name and lists the files its patterns
+// take, whatever their letter case; all files is the second filter.
+TEST_F(StartupTest, TheOpenPickerListsTheFilesOfTheDocumentFilter)
+{
+    const std::string folder = ScratchDir() + "plots";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.plt", "b.HPGL", "c.P12", "d.dxf", "e.prn", "f.txt", "g"})
+        ASSERT_TRUE(WriteFile(folder + "/" + name, "IN;"));
+    QStringList listed, filters;
+    WhenModal([&](QWidget& widget) {
+        auto* picker = qobject_cast<QFileDialog*>(&widget);
+        ASSERT_NE(picker, nullptr);
+        filters = picker->nameFilters();
+        picker->setDirectory(QString::fromStdString(folder));
+        auto* view = picker->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        const auto names = [&] {
+            QStringList out;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                out << view->model()->index(row, 0, root).data().toString();
+            out.sort();
+            return out;
+        };
+        // The folder is read on the model's own thread: wait until it is listed (what was
+        // listed is checked below, also when fewer came).
+        static_cast<void>(QTest::qWaitFor([&] { return names().size() >= 5; }, 10000));
+        listed = names();
+    });
+    QtFileDialogs pickers;
+    std::vector<CString> paths;
+    EXPECT_FALSE(pickers.OpenFiles(u"Open", CDocCorvane::DocumentFileFilter(), paths));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Format(*.hpgl;*.dxf;*.prn;*.plt;*.pmd;*.hpg;*.prt;*.ctm;*.p*;) "
+                                                   "(*.hpgl *.dxf *.prn *.plt *.pmd *.hpg *.prt *.ctm *.p*)"),
+                                    QStringLiteral("所有文件 (*)")}));
+    EXPECT_EQ(listed, (QStringList{"a.plt", "b.HPGL", "c.P12", "d.dxf", "e.prn"}));
 }
 
 // The document's dialogs open over the frame: the program settings for 32827, the pen modes

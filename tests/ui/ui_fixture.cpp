@@ -1,4 +1,4 @@
-// Helpers of the window and start-up tests, and the link-ports lock held for the whole run.
+// Helpers of the window and start-up tests.
 #include "ui_fixture.h"
 
 #include "platform/settings_store.h"

@@ -13,9 +13,11 @@
 #include "support/widget_application.h"
 #include "ui/frame_panes.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
@@ -107,7 +109,18 @@ TEST_F(JobListView, IsAWholeRowReportListOfFiveColumns)
     ASSERT_EQ(jobs_->Model().columnCount(), 5);
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(jobs_->Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), columns[c].first);
-        EXPECT_EQ(jobs_->columnWidth(c), columns[c].second);
+        if (c != JobColumn::kState) {
+            EXPECT_EQ(jobs_->columnWidth(c), columns[c].second);
+        }
+    }
+    // The state column says why a start was refused: it is as wide as its own width, or as
+    // the room the other columns leave when that is more.
+    for (int width : {400, 900}) {
+        jobs_->resize(width, 300);
+        jobs_->show();
+        QApplication::processEvents();
+        const int others = 215 + 120 + 100 + 100;
+        EXPECT_EQ(jobs_->columnWidth(JobColumn::kState), std::max(100, jobs_->viewport()->width() - others)) << width;
     }
 }
 

@@ -1,4 +1,4 @@
-// AddChineseGlyphs: reading, sizing, flattening and encoding the GB2312 glyphs.
+// AddChineseGlyphs: reading, sizing, flattening and encoding the GB2312 and code page 950 glyphs.
 #include "cjk_outline/chinese_glyphs.h"
 
 #include "cjk_outline/contour_glyph_code.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -75,11 +76,11 @@ struct EmFrame {
 };
 
 // Sizes the em so that every Hanzi fits the label cell and the ASCII forms' height.
-bool FrameFor(FT_Face face, const std::vector<Gb2312Character>& chars, const hershey::HersheyExtent& ascii,
+bool FrameFor(FT_Face face, const std::vector<DoubleByteCharacter>& chars, const hershey::HersheyExtent& ascii,
               EmFrame& frame, std::string& error)
 {
     Extent hanzi;
-    for (const Gb2312Character& c : chars) {
+    for (const DoubleByteCharacter& c : chars) {
         if (c.code >> 8 < Gb2312FirstHanziLead) continue;
         if (const FT_Outline* o = LoadOutline(face, c.unicode)) {
             Extent e = ControlBox(*o);
@@ -180,9 +181,10 @@ bool AddChineseGlyphs(const std::string& fontPath, hershey::ProgramFonts& fonts,
                       ChineseGlyphsMade& made, std::string& error)
 {
     made = {};
-    const std::vector<Gb2312Character> chars = Gb2312Characters();
-    if (chars.empty()) {
-        error = "iconv converts no GB2312";
+    const std::vector<DoubleByteCharacter> chars = Gb2312Characters();
+    const std::vector<DoubleByteCharacter> big5 = CodePage950Characters();
+    if (chars.empty() || big5.empty()) {
+        error = "iconv converts no GB2312 or no code page 950";
         return false;
     }
     FreeTypeFace ft;
@@ -214,32 +216,41 @@ bool AddChineseGlyphs(const std::string& fontPath, hershey::ProgramFonts& fonts,
     bigfont.mode = 0;
     bigfont.ranges = {{0x81, 0xFE}};
 
+    // Each character is read and flattened once, for the label font under its GB2312 code and
+    // for the bigfont under its code page 950 code, as far as it has them.
+    struct Codes {
+        std::optional<uint16_t> gb2312, cp950;
+    };
+    std::map<char32_t, Codes> characters;
+    for (const DoubleByteCharacter& c : chars) characters[c.unicode].gb2312 = c.code;
+    for (const DoubleByteCharacter& c : big5) characters[c.unicode].cp950 = c.code;
     std::set<uint16_t> held;
     for (const auto& g : fonts.fullWidth.glyphs) held.insert(g.number);
-    std::set<uint16_t> bigHeld;
-    for (const Gb2312Character& c : chars) {
-        const FT_Outline* outline = LoadOutline(ft.face, c.unicode);
+    for (const auto& [unicode, codes] : characters) {
+        const FT_Outline* outline = LoadOutline(ft.face, unicode);
         if (!outline) {
-            made.missing.push_back(c.code);
+            if (codes.gb2312) made.missing.push_back(*codes.gb2312);
+            if (codes.cp950) made.bigfontMissing.push_back(*codes.cp950);
             continue;
         }
         const std::vector<Contour> placed = Placed(FlattenOutline(*outline, tolerance), frame);
         int32_t points = 0;
-        if (held.insert(c.code).second) {
-            fonts.fullWidth.glyphs.push_back({c.code, ContourGlyphCode(UnionOfContours(OnGrid(placed, frame, label)), label.divisor,
-                                                                       labelAdvance, points), ""});
+        if (codes.gb2312 && held.insert(*codes.gb2312).second) {
+            fonts.fullWidth.glyphs.push_back({*codes.gb2312, ContourGlyphCode(UnionOfContours(OnGrid(placed, frame, label)),
+                                                                              label.divisor, labelAdvance, points), ""});
             ++made.labelGlyphs;
             made.labelPoints += points;
             made.mostPoints = std::max(made.mostPoints, points);
         }
-        std::optional<uint16_t> big950 = CodePage950Code(c.unicode);
-        if (big950 && bigHeld.insert(*big950).second) {
-            bigfont.glyphs.push_back({*big950, ContourGlyphCode(UnionOfContours(OnGrid(placed, frame, big)), big.divisor, bigAdvance, points), ""});
+        if (codes.cp950) {
+            bigfont.glyphs.push_back({*codes.cp950, ContourGlyphCode(UnionOfContours(OnGrid(placed, frame, big)), big.divisor, bigAdvance, points), ""});
             ++made.bigfontGlyphs;
             made.bigfontPoints += points;
             made.mostPoints = std::max(made.mostPoints, points);
         }
     }
+    std::sort(made.missing.begin(), made.missing.end());
+    std::sort(made.bigfontMissing.begin(), made.bigfontMissing.end());
     // In ascending order, so that the reader's sorted insert only ever appends.
     auto byNumber = [](const shx_font::ShxGlyphDef& a, const shx_font::ShxGlyphDef& b) { return a.number < b.number; };
     std::stable_sort(fonts.fullWidth.glyphs.begin(), fonts.fullWidth.glyphs.end(), byNumber);

@@ -1,10 +1,12 @@
-// Walking every double-byte code of GB2312 through iconv.
+// Walking every double-byte code of GB2312 and of code page 950 through iconv.
 #include "cjk_outline/gb2312_characters.h"
 
 #include <iconv.h>
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace cjk_outline {
 namespace {
@@ -37,20 +39,42 @@ private:
 
 }  // namespace
 
-std::vector<Gb2312Character> Gb2312Characters()
+namespace {
+
+// The characters of the double-byte codes of a code page: lead bytes first..last, trail
+// bytes in the given ranges; codes that are no single character are left out.
+std::vector<DoubleByteCharacter> DoubleByteCharacters(const char* codePage, int firstLead, int lastLead,
+                                                      std::initializer_list<std::pair<int, int>> trails)
 {
-    std::vector<Gb2312Character> out;
-    Converter toUnicode("UTF-32LE", "GB2312");
+    std::vector<DoubleByteCharacter> out;
+    Converter toUnicode("UTF-32LE", codePage);
     if (!toUnicode.Ok()) return out;
-    for (int lead = Gb2312FirstLead; lead <= Gb2312LastLead; ++lead) {
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
-            const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            std::array<unsigned char, 8> u{};
-            if (toUnicode.Convert(in, 2, reinterpret_cast<char*>(u.data()), u.size()) != 4) continue;
-            char32_t c = u[0] | u[1] << 8 | u[2] << 16 | static_cast<char32_t>(u[3]) << 24;
-            out.push_back({static_cast<uint16_t>(lead << 8 | trail), c});
+    for (int lead = firstLead; lead <= lastLead; ++lead) {
+        for (auto [firstTrail, lastTrail] : trails) {
+            for (int trail = firstTrail; trail <= lastTrail; ++trail) {
+                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                std::array<unsigned char, 8> u{};
+                if (toUnicode.Convert(in, 2, reinterpret_cast<char*>(u.data()), u.size()) != 4) continue;
+                char32_t c = u[0] | u[1] << 8 | u[2] << 16 | static_cast<char32_t>(u[3]) << 24;
+                out.push_back({static_cast<uint16_t>(lead << 8 | trail), c});
+            }
         }
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<DoubleByteCharacter> Gb2312Characters()
+{
+    return DoubleByteCharacters("GB2312", Gb2312FirstLead, Gb2312LastLead, {{0xA1, 0xFE}});
+}
+
+std::vector<DoubleByteCharacter> CodePage950Characters()
+{
+    std::vector<DoubleByteCharacter> out = DoubleByteCharacters("CP950", 0x81, 0xFE, {{0x40, 0x7E}, {0xA1, 0xFE}});
+    // A character with two codes is written as one of them; text never reaches the other.
+    std::erase_if(out, [](const DoubleByteCharacter& c) { return CodePage950Code(c.unicode) != c.code; });
     return out;
 }
 

@@ -1,4 +1,4 @@
-// The characters of GB2312 and their other codes, through glibc's iconv.
+// The characters of GB2312 and of code page 950 with their codes, through glibc's iconv.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,9 @@
 
 namespace cjk_outline {
 
-struct Gb2312Character {
-    uint16_t code = 0;      // lead byte * 256 + trail byte, 0xA1A1..0xF7FE
+// A character of a double-byte code page: its code and what it is.
+struct DoubleByteCharacter {
+    uint16_t code = 0;  // lead byte * 256 + trail byte
     char32_t unicode = 0;
 };
 
@@ -17,8 +18,12 @@ constexpr uint8_t Gb2312FirstLead = 0xA1;
 constexpr uint8_t Gb2312LastLead = 0xF7;
 constexpr uint8_t Gb2312FirstHanziLead = 0xB0;
 
-// Every code GB2312 defines, in ascending order; empty when iconv lacks GB2312.
-std::vector<Gb2312Character> Gb2312Characters();
+// Every code GB2312 defines (0xA1A1..0xF7FE), in ascending order; empty when iconv lacks
+// GB2312.
+std::vector<DoubleByteCharacter> Gb2312Characters();
+// Every double-byte code of code page 950 that a character is written as (the one code the
+// conversion from Unicode gives it), in ascending order; empty when iconv lacks the page.
+std::vector<DoubleByteCharacter> CodePage950Characters();
 // The double-byte code page 950 code of a character, or nothing when the page lacks it (or
 // holds it in one byte).
 std::optional<uint16_t> CodePage950Code(char32_t unicode);

@@ -36,7 +36,7 @@ struct ShxFontDef {
     uint8_t mode = 0;
     bool withInfo = true;  // false: no font information is written
     // Escape ranges of a bigfont (first and last lead code).
-    std::vector<std::pair<uint16_t, uint16_t>> ranges = {{0x81, 0xFE}};
+    std::vector<std::pair<uint16_t, uint16_t>> ranges = std::vector<std::pair<uint16_t, uint16_t>>(1, {0x81, 0xFE});
     std::vector<ShxGlyphDef> glyphs;  // in file order
 };
 
