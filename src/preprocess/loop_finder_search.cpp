@@ -239,6 +239,9 @@ private:
     // told to stop. FloodLive does the same over the group's live cells.
     uint32_t Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, std::vector<uint32_t>& freeEnds,
                    std::vector<uint32_t>& near, ShapeRunControl& control);
+    // Notes stroke id taken by this round's flood of the cluster, at place taken of members
+    // (room for so many), and counts it.
+    void Take(uint32_t id, uint32_t cluster, uint32_t* members, uint32_t room, uint32_t& taken);
     // An end met by a flood over the live cells: its stroke's key, the end, and its place.
     struct Met {
         uint64_t key;
@@ -1082,18 +1085,21 @@ bool LoopRounds::FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t fi
     return true;
 }
 
+void LoopRounds::Take(uint32_t id, uint32_t cluster, uint32_t* members, uint32_t room, uint32_t& taken)
+{
+    stamp_[id] = floodNumber_;
+    in_[id] = {cluster, taken};
+    // The group's strokes are counted: a flood never takes more (it cannot).
+    if (taken < room) members[taken++] = id;
+}
+
 uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room,
                            std::vector<uint32_t>& freeEnds, std::vector<uint32_t>& near, ShapeRunControl& control)
 {
     const uint32_t stamp = floodNumber_;
     const size_t round = round_;
     uint32_t taken = 0, steps = 0;
-    const auto take = [&](uint32_t id) {
-        stamp_[id] = stamp;
-        in_[id] = {cluster, taken};
-        // The group's strokes are counted: a flood never takes more (it cannot).
-        if (taken < room) members[taken++] = id;
-    };
+    const auto take = [&](uint32_t id) { Take(id, cluster, members, room, taken); };
     take(seed);
     freeEnds.assign({2 * seed, 2 * seed + 1});
     while (!freeEnds.empty()) {
@@ -1131,14 +1137,9 @@ uint32_t LoopRounds::FloodLive(uint32_t seed, uint32_t cluster, uint32_t* member
     // As Flood, over the group's live cells, which hold only what is not taken (nor joined):
     // a few ends near an end, where its list would name dozens. Ends go by their places there;
     // a stroke's two are taken out together, and stay where they go for the rest of the flood.
-    const uint32_t stamp = floodNumber_;
     const float tol = tol_;
     uint32_t taken = 0, steps = 0;
-    const auto take = [&](uint32_t id) {
-        stamp_[id] = stamp;
-        in_[id] = {cluster, taken};
-        if (taken < room) members[taken++] = id;
-    };
+    const auto take = [&](uint32_t id) { Take(id, cluster, members, room, taken); };
     take(seed);
     freePlaces.clear();
     // The seed's start, then its finish, as a flood from both its ends takes them up.
