@@ -8,9 +8,10 @@
 // within a band or connected cluster.
 //
 // Dense sheets (tests/support: tangled walks of 200 points in 6 mm squares over 1000 x 578 mm,
-// 2,300 and 23,000 walks, about 5 and 52 MB of HPGL): the pagination's rounds (1.1, 1.1, 2.1,
-// ... 39.1) on the walks broken at their corners, as one LoopFinderRounds; the strokes, the
-// loops found and the strokes left are counted, and the processor time of all threads.
+// 2,300 and 23,000 walks, about 5 and 52 MB of HPGL) and the dispatch bench's walk sheets (walks
+// of 200 points spread over the same sheet): the pagination's rounds (1.1, 1.1, 2.1, ... 39.1)
+// on the walks broken at their corners, as one LoopFinderRounds; the strokes, the loops found and
+// the strokes left are counted, and the processor time of all threads.
 #include "plotmodel/plot_shape_list.h"
 #include "preprocess/loop_finder.h"
 #include "support/spread_sheet.h"
@@ -108,11 +109,12 @@ double ProcessCpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_DenseRounds(benchmark::State& state)
+// The pagination's rounds on the walks, broken at their corners as the pagination breaks
+// them, once per iteration.
+void RunRounds(benchmark::State& state, const std::vector<corvane_test::SheetStroke>& walks)
 {
     std::vector<float> tolerances{1.1f, 1.1f};
     for (float tol = 2.1f; tol < 40.0f; tol += 1.0f) tolerances.push_back(tol);
-    const auto walks = corvane_test::DenseSheet(1, static_cast<int>(state.range(0)));
     int64_t strokes = 0, loopsFound = 0, left = 0;
     double cpu = 0.0;
     for (auto _ : state) {
@@ -142,6 +144,20 @@ void BM_DenseRounds(benchmark::State& state)
     state.counters["left"] = static_cast<double>(left);
 }
 
+void BM_DenseRounds(benchmark::State& state)
+{
+    RunRounds(state, corvane_test::DenseSheet(1, static_cast<int>(state.range(0))));
+}
+
+// The walks of the dispatch bench's walk sheets (about 5 and 50 MB).
+void BM_WalkRounds(benchmark::State& state)
+{
+    corvane_test::WalkSheetOptions walks;
+    walks.strokes = static_cast<int>(state.range(0));
+    walks.seed = walks.strokes > 2300 ? 2 : 1;
+    RunRounds(state, corvane_test::WalkSheet(walks));
+}
+
 void BM_Order(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -165,6 +181,7 @@ BENCHMARK(BM_LoopFinder)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK(BM_DenseRounds)->ArgName("walks")->Arg(2300)->Arg(23000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WalkRounds)->ArgName("walks")->Arg(2300)->Arg(23000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Order)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -7,11 +7,11 @@
 // cell knows where the cells of the rows above and below begin around its column, so a look-up
 // searches nothing.
 //
-// GroupCells: a copy of the entries, each cell's in runs of one group of strokes, that the
-// floods and searches of a group take ends out of and put back into, so a walk over the ends
-// near an end reads only those of its group still in: a flood takes out what it takes, a
-// search what is no longer free. Groups share no run, so each group's work may run on a
-// thread of its own.
+// GroupCells: a copy of the entries, each cell's in runs of one group of strokes (a group of
+// the floods, or a cluster of the searches), that the work of a group takes ends out of and
+// puts back into, so a walk over the ends near an end reads only those of its group still in:
+// a flood takes out what it takes, a search what is no longer free. Groups share no run, so
+// each group's work may run on a thread of its own.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +33,9 @@ class EndCells {
 public:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-    // Files the finite ones of points (end e at points[e]) in cells side wide, sorted on
-    // threads worker threads.
-    void Build(const std::vector<StrokeEnd>& points, float side, int threads);
+    // Files the finite ones of count points (end e's at the address first + e · stride bytes)
+    // in cells side wide, sorted on threads worker threads.
+    void Build(const StrokeEnd* first, size_t stride, size_t count, float side, int threads);
     void Clear();
     // Files the ends anew by newEnd[old end] (kNone: forgotten), newEnds ends in all, in the
     // same cells, on threads worker threads.
@@ -77,15 +77,44 @@ private:
     std::vector<uint32_t> cellOf_;     // by end
 };
 
+// An end as the runs of GroupCells hold it.
+struct GroupEntry {
+    StrokeEnd at;
+    uint32_t end;
+    uint32_t run;      // the run it is in
+    uint32_t partner;  // where the other end of its stroke is (EndCells::kNone when not filed)
+};
+
 class GroupCells {
 public:
     // Files the ends of the cells anew, each cell's in runs of one group (groupOf(end); kNone
     // leaves the end out), all in, on threads worker threads. The cells must stay as they are
     // while this is used.
     void Build(const EndCells& cells, const std::function<uint32_t(uint32_t end)>& groupOf, int threads);
-    // Puts every end taken out back in.
-    void Reset(int threads);
-    // Takes end e out / puts it back; either does nothing when e is already so or not filed.
+
+    // For floods, which name ends by their place and keep only the places of the other ends:
+    // the place of end e, found in its cell (kNone when not filed).
+    uint32_t PlaceOf(uint32_t e) const;
+    const GroupEntry& At(uint32_t place) const { return entries_[place]; }
+    // Takes out the end at place and the other end of its stroke (both in); where they are
+    // now, and the places whose ends moved (from, to), at most two.
+    struct Taken {
+        uint32_t end, partner;  // partner kNone when not filed
+        uint32_t moved[2][2];
+        uint32_t movedCount;
+    };
+    Taken TakeOutStroke(uint32_t place);
+    // Calls f(entry, place) for every entry still in, of its group, within the 3 × 3 cells
+    // around the entry at place. f must not take anything out.
+    template <class F>
+    void ForEachInNearPlace(uint32_t place, F f) const
+    {
+        ForEachRunNear(entries_[place].run, [&](const Run& r) {
+            for (uint32_t i = r.begin; i < r.in; ++i) f(entries_[i], i);
+        });
+    }
+    // For searches, which name ends by number: take end e out / put it back; either does
+    // nothing when e is already so or not filed.
     void TakeOut(uint32_t e);
     void PutBack(uint32_t e);
     // Whether end e is filed (its point finite, its stroke in a group), and its point then.
@@ -100,31 +129,38 @@ public:
     {
         const uint32_t run = ends_[e].run;
         if (run == EndCells::kNone) return;
-        const uint32_t group = runs_[run].group;
-        const EndCells::Around& a = cells_->CellsAround(runs_[run].cell);
-        for (int side = 0; side < 3; ++side)
-            for (uint32_t c = cellRuns_[a.first[side]], last = cellRuns_[a.last[side]]; c < last; ++c) {
-                const Run& r = runs_[c];
-                if (r.group != group) continue;
-                for (uint32_t i = r.begin; i < r.in; ++i) f(entries_[i]);
-            }
+        ForEachRunNear(run, [&](const Run& r) {
+            for (uint32_t i = r.begin; i < r.in; ++i) f(entries_[i]);
+        });
     }
 
 private:
-    void Swap(uint32_t a, uint32_t b);
-
-    const EndCells* cells_ = nullptr;
-    std::vector<CellEntry> entries_;  // by cell, by run: the ends in, then those out
     // A run of one group's ends in one cell.
     struct Run {
         uint32_t group, cell;
         uint32_t begin, in, end;  // in entries_: its ends in are [begin, in)
     };
+    // Calls f(run) for the runs of the run's group in the 3 × 3 cells around its cell.
+    template <class F>
+    void ForEachRunNear(uint32_t run, F f) const
+    {
+        const uint32_t group = runs_[run].group;
+        const EndCells::Around& a = cells_->CellsAround(runs_[run].cell);
+        for (int side = 0; side < 3; ++side)
+            for (uint32_t c = cellRuns_[a.first[side]], last = cellRuns_[a.last[side]]; c < last; ++c)
+                if (runs_[c].group == group) f(runs_[c]);
+    }
+    // Swaps the entries at a and b, keeping either the notes of their ends or the places of
+    // their partners.
+    void Swap(uint32_t a, uint32_t b, bool notes);
+
+    const EndCells* cells_ = nullptr;
+    std::vector<GroupEntry> entries_;  // by cell, by run: the ends in, then those out
     std::vector<Run> runs_;
     std::vector<uint32_t> cellRuns_;  // by cell: its first run; then the run count
     struct EndNote {
         uint32_t place;  // where it is in entries_
         uint32_t run;    // its run, EndCells::kNone when not filed
     };
-    std::vector<EndNote> ends_;  // by end
+    std::vector<EndNote> ends_;  // by end; kept by searches, not by floods
 };

@@ -19,19 +19,19 @@
 // LoopFinder call on the list the round before left would: the same clusters in the same
 // order, the same loops, the same order of what is left.
 //
-// A round redoes only what can have changed. The strokes a cluster left stay together, in
-// their order, as a unit of the next round's list. A unit whose search joined nothing, none of
-// whose ends meets a new end within the new tolerance, and whose bands did not move (the list's
-// left edge stayed) is the same cluster again, taken and searched as before: it is kept as it
-// is and not searched again. The other units are split where their joined strokes were (the
-// strokes each of the others was taken through in the last flood, its parent, hold the rest
-// together) and joined where an end meets an end of another: the clusters of the round are
-// their connected parts, found by union of those pieces. Each is taken by its own flood from
-// its first stroke in band order, the floods side by side on the worker threads, then the
-// clusters are searched side by side; the clusters that are kept and those taken anew go in
-// the order of their first strokes. The largest cluster of a round whose ends are crowded is
-// flooded and searched over a copy of the cells from which it takes out what it took, or what
-// is no longer free, so its look-ups read only what is left near an end.
+// A round redoes only what can have changed. The strokes are kept in groups: no end of a group
+// lies within the last round's tolerance of an end of another, so the floods of a group never
+// meet another group's strokes, and a group is taken and searched alike whatever the others
+// do. A group whose searches joined nothing, none of whose ends meets an end first within the
+// new tolerance (a crowded end counts as meeting one), and whose bands did not move is taken
+// and searched as before: its clusters are kept as they are, in the order they left, and not
+// searched again. The other groups are joined where their ends now meet, never split; each
+// changed group's strokes in band order begin a cluster each when not yet taken, the groups
+// flooded side by side on the worker threads; then the new clusters are searched side by side.
+// The kept clusters and the new ones go in the order of their first strokes. In a round where
+// a quarter of the ends are crowded, floods and searches look ends up in a copy of the cells
+// filed in runs of one group (of one cluster for the searches) from which they take out what
+// they took, or what is no longer free, so a look-up reads only what is left near an end.
 //
 // Band arithmetic is 64-bit so coordinates near the ends of the 32-bit range stay ordered.
 // The depth-first search keeps its own stack, so a chain of any length fits.
@@ -56,7 +56,6 @@
 
 namespace {
 
-
 using stroke_ends::Vertex;
 
 // A relative direction this close above the negative x axis counts as on it (y < 0.008·|x|).
@@ -69,6 +68,8 @@ constexpr size_t kSortedClusterShare = 16;
 bool LargeCluster(size_t members, size_t strokes) { return members * kSortedClusterShare > strokes; }
 // Search or flood steps between two counts of a worker's progress.
 constexpr uint32_t kStepsPerCount = 256;
+// The share of the ends crowded from which a round floods and searches over the cells.
+constexpr double kLiveCrowdedShare = 0.25;
 // The fewest strokes a run of clusters searched or flooded on a worker thread takes.
 constexpr size_t kMinSearchStrokesPerRun = 1024;
 // Rounds between two renumberings of the strokes in the order they were left (the first
@@ -184,7 +185,7 @@ struct TakenClusters {
 // What a round's search leaves of the clusters it searched, cluster after cluster.
 struct SearchedClusters {
     std::vector<uint32_t> left;        // the strokes not joined, each cluster's in its order
-    std::vector<uint32_t> leftBegins;  // where each cluster's begin in left, then their count
+    std::vector<uint32_t> leftBegins;  // where each cluster's strokes begin in left, then their count
     std::vector<uint8_t> joinedAny;    // by cluster: 1 when its search joined strokes
 };
 
@@ -193,8 +194,11 @@ public:
     // The strokes in list order, which is also the order of their ids: strokes that follow
     // each other in the list mostly join each other, so a round's reads stay close together.
     // The strokes are read, and their arrays renumbered, on threads worker threads.
+    // goOn is asked now and then while the ends are listed; false stops it (Ready() is then
+    // false and no round may run).
     LoopRounds(CLoopFinder& finder, const std::vector<PlotShape*>& strokes, const std::vector<float>& tolerances,
-               int threads);
+               int threads, const std::function<bool()>& goOn);
+    bool Ready() const { return ends_.Complete(); }
 
     // The round of that index (rounds come in turn); loops found go to loops. False when
     // proceed said stop: every stroke not joined is then left.
@@ -208,7 +212,8 @@ public:
     std::vector<PlotShape*> TakeLeft();
 
 private:
-    LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads);
+    LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads,
+               const std::function<bool()>& goOn);
 
     class Searcher;
     void RankAll();
@@ -231,19 +236,28 @@ private:
                     std::vector<uint32_t>& begins, GroupCells* live, ShapeRunControl& control);
     // Takes the cluster of stroke seed: the flood from it, depth first, each end's touching
     // strokes in key order, into members (room for so many). The strokes taken, kNone when
-    // told to stop.
-    uint32_t Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells* live,
-                   std::vector<uint32_t>& freeEnds, std::vector<uint32_t>& near, ShapeRunControl& control);
-    // Searches the clusters taken anew (groupOf: each one's group), each group's in turn,
-    // the groups side by side on the worker threads, over live when given. Loops go to loops
-    // in cluster order.
-    void SearchClusters(const TakenClusters& clusters, const std::vector<uint32_t>& groupOf, GroupCells* live,
-                        PlotShapeList& loops, SearchedClusters& out);
+    // told to stop. FloodLive does the same over the group's live cells.
+    uint32_t Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, std::vector<uint32_t>& freeEnds,
+                   std::vector<uint32_t>& near, ShapeRunControl& control);
+    // Notes stroke id taken by this round's flood of the cluster, at place taken of members
+    // (room for so many), and counts it.
+    void Take(uint32_t id, uint32_t cluster, uint32_t* members, uint32_t room, uint32_t& taken);
+    // An end met by a flood over the live cells: its stroke's key, the end, and its place.
+    struct Met {
+        uint64_t key;
+        uint32_t end, place;
+    };
+    uint32_t FloodLive(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells& live,
+                       std::vector<uint32_t>& freePlaces, std::vector<Met>& near, ShapeRunControl& control);
+    // Searches the clusters taken anew side by side on the worker threads, over live (the
+    // cells filed by cluster) when given. Loops go to loops in cluster order.
+    void SearchClusters(const TakenClusters& clusters, GroupCells* live, PlotShapeList& loops, SearchedClusters& out);
     // Joins each loop found into one shape (a closed stroke stays itself) and orients it, the
     // loops shared out on the worker threads; they go to loops in order, their strokes are
     // deleted.
     void JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops);
-    // The round's cells filed by group, null when no end is crowded this round (lists serve).
+    // The round's cells filed by group, null while fewer than a quarter of the ends are
+    // crowded this round (lists serve).
     GroupCells* GroupCellsForRound();
     // After a stop: every stroke not joined is left, in the order it had.
     void KeepNotJoined();
@@ -487,14 +501,15 @@ StrokesRead ReadStrokes(const std::vector<PlotShape*>& strokes, int threads)
 }
 
 LoopRounds::LoopRounds(CLoopFinder& finder, const std::vector<PlotShape*>& strokes, const std::vector<float>& tolerances,
-                       int threads)
-    : LoopRounds(finder, ReadStrokes(strokes, threads), tolerances, threads)
+                       int threads, const std::function<bool()>& goOn)
+    : LoopRounds(finder, ReadStrokes(strokes, threads), tolerances, threads, goOn)
 {
 }
 
-LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads)
+LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads,
+                       const std::function<bool()>& goOn)
     : finder_(finder), threads_(threads), facts_(std::move(read.facts)), spans_(std::move(read.spans)),
-      ends_(std::move(read.ends), tolerances, threads), nextTo_(std::move(read.nextTo)),
+      ends_(std::move(read.ends), tolerances, threads, goOn), nextTo_(std::move(read.nextTo)),
       boxesWithout_(std::move(read.boxesWithout)), points_(std::move(read.points))
 {
     const size_t n = facts_.size();
@@ -538,7 +553,7 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
         if (!live_->Filed(end)) return;
         const StrokeEnd at = live_->Point(end);
         const float tol = rounds_.tol_;
-        live_->ForEachInNear(end, [&](const CellEntry& o) {
+        live_->ForEachInNear(end, [&](const GroupEntry& o) {
             if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
             // The search may go on from the far end of the stroke: its note is asked for now.
             live_->Prefetch(o.end ^ 1u);
@@ -1054,13 +1069,15 @@ bool LoopRounds::FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t fi
 {
     // Every stroke not yet taken, in band order, begins a cluster.
     std::vector<uint32_t> freeEnds, near;
+    std::vector<Met> met;
     uint32_t taken = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t seed = inBands[i];
         if (stamp_[seed] == floodNumber_) continue;
         begins.push_back(taken);
         const uint32_t cluster = firstCluster + static_cast<uint32_t>(begins.size() - 1);
-        const uint32_t took = Flood(seed, cluster, members + taken, count - taken, live, freeEnds, near, control);
+        const uint32_t took = live ? FloodLive(seed, cluster, members + taken, count - taken, *live, freeEnds, met, control)
+                                   : Flood(seed, cluster, members + taken, count - taken, freeEnds, near, control);
         if (took == kNone) return false;
         taken += took;
     }
@@ -1068,23 +1085,21 @@ bool LoopRounds::FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t fi
     return true;
 }
 
-uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells* live,
+void LoopRounds::Take(uint32_t id, uint32_t cluster, uint32_t* members, uint32_t room, uint32_t& taken)
+{
+    stamp_[id] = floodNumber_;
+    in_[id] = {cluster, taken};
+    // The group's strokes are counted: a flood never takes more (it cannot).
+    if (taken < room) members[taken++] = id;
+}
+
+uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room,
                            std::vector<uint32_t>& freeEnds, std::vector<uint32_t>& near, ShapeRunControl& control)
 {
     const uint32_t stamp = floodNumber_;
     const size_t round = round_;
-    const float tol = tol_;
     uint32_t taken = 0, steps = 0;
-    const auto take = [&](uint32_t id) {
-        stamp_[id] = stamp;
-        in_[id] = {cluster, taken};
-        // The group's strokes are counted: a flood never takes more (it cannot).
-        if (taken < room) members[taken++] = id;
-        if (live) {
-            live->TakeOut(2 * id);
-            live->TakeOut(2 * id + 1);
-        }
-    };
+    const auto take = [&](uint32_t id) { Take(id, cluster, members, room, taken); };
     take(seed);
     freeEnds.assign({2 * seed, 2 * seed + 1});
     while (!freeEnds.empty()) {
@@ -1092,26 +1107,12 @@ uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, u
         const uint32_t q = freeEnds.back();
         freeEnds.pop_back();
         near.clear();
-        if (live) {
-            // What is left in the live copy is not taken (nor joined): far fewer ends than
-            // the end's list would name, as the flood takes what it meets. An end that is no
-            // finite point is within nothing.
-            if (!live->Filed(q)) continue;
-            const StrokeEnd at = live->Point(q);
-            live->ForEachInNear(q, [&](const CellEntry& o) {
-                if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
-                // The flood goes on from the far end of the stroke: its note is asked for now.
-                live->Prefetch(o.end ^ 1u);
-                near.push_back(o.end);
-            });
-        } else {
-            ends_.ForEachWithin(q, round, [&](uint32_t other) {
-                // The flood goes on from the far end of a stroke it takes (in the same record).
-                ends_.Prefetch(other);
-                // Joined strokes are stamped kJoined: never taken again.
-                if (stamp_[other / 2] < stamp) near.push_back(other);
-            });
-        }
+        ends_.ForEachWithin(q, round, [&](uint32_t other) {
+            // The flood goes on from the far end of a stroke it takes (in the same record).
+            ends_.Prefetch(other);
+            // Joined strokes are stamped kJoined: never taken again.
+            if (stamp_[other / 2] < stamp) near.push_back(other);
+        });
         // The ends met, in band order of their strokes, a stroke's two side by side. They are
         // exactly the ends within tol of q.
         std::sort(near.begin(), near.end(), [this](uint32_t a, uint32_t b) {
@@ -1125,6 +1126,59 @@ uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, u
             take(id);
             if (atStart) freeEnds.push_back(2 * id + 1);
             if (atEnd) freeEnds.push_back(2 * id);
+        }
+    }
+    return taken;
+}
+
+uint32_t LoopRounds::FloodLive(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells& live,
+                               std::vector<uint32_t>& freePlaces, std::vector<Met>& near, ShapeRunControl& control)
+{
+    // As Flood, over the group's live cells, which hold only what is not taken (nor joined):
+    // a few ends near an end, where its list would name dozens. Ends go by their places there;
+    // a stroke's two are taken out together, and stay where they go for the rest of the flood.
+    const float tol = tol_;
+    uint32_t taken = 0, steps = 0;
+    const auto take = [&](uint32_t id) { Take(id, cluster, members, room, taken); };
+    take(seed);
+    freePlaces.clear();
+    // The seed's start, then its finish, as a flood from both its ends takes them up.
+    const uint32_t start = live.PlaceOf(2 * seed), finish = live.PlaceOf(2 * seed + 1);
+    if (start != kNone || finish != kNone) {
+        const GroupCells::Taken out = live.TakeOutStroke(start != kNone ? start : finish);
+        const uint32_t startAt = start != kNone ? out.end : out.partner, finishAt = start != kNone ? out.partner : out.end;
+        if (startAt != kNone) freePlaces.push_back(startAt);
+        if (finishAt != kNone) freePlaces.push_back(finishAt);
+    }
+    while (!freePlaces.empty()) {
+        if (++steps % kStepsPerCount == 0 && !control.Next()) return kNone;
+        const uint32_t q = freePlaces.back();
+        freePlaces.pop_back();
+        near.clear();
+        const StrokeEnd at = live.At(q).at;
+        live.ForEachInNearPlace(q, [&](const GroupEntry& o, uint32_t place) {
+            if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
+            // The flood goes on from the far end of the stroke: its place is asked for now.
+            if (o.partner != kNone) __builtin_prefetch(&live.At(o.partner));
+            near.push_back({key_[o.end / 2], o.end, place});
+        });
+        std::sort(near.begin(), near.end(),
+                  [](const Met& a, const Met& b) { return a.key < b.key || (a.key == b.key && a.end < b.end); });
+        for (size_t i = 0; i < near.size();) {
+            const uint32_t id = near[i].end / 2;
+            bool atStart = false, atEnd = false;
+            const size_t first = i;
+            for (; i < near.size() && near[i].end / 2 == id; ++i) (near[i].end % 2 == 0 ? atStart : atEnd) = true;
+            take(id);
+            const GroupCells::Taken out = live.TakeOutStroke(near[first].place);
+            // Ends met but not yet taken may have moved into the places emptied.
+            for (uint32_t m = 0; m < out.movedCount; ++m)
+                for (size_t k = i; k < near.size(); ++k)
+                    if (near[k].place == out.moved[m][0]) near[k].place = out.moved[m][1];
+            const bool metStart = near[first].end % 2 == 0;
+            const uint32_t startAt = metStart ? out.end : out.partner, finishAt = metStart ? out.partner : out.end;
+            if (atStart && finishAt != kNone) freePlaces.push_back(finishAt);
+            if (atEnd && startAt != kNone) freePlaces.push_back(startAt);
         }
     }
     return taken;
@@ -1199,13 +1253,14 @@ void LoopRounds::JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops)
 
 GroupCells* LoopRounds::GroupCellsForRound()
 {
-    if (!ends_.AnyCrowded(round_)) return nullptr;
+    // Lists serve while few ends are crowded: short lists read faster than the cells around.
+    if (ends_.CrowdedShare(round_) < kLiveCrowdedShare) return nullptr;
     groupCells_.Build(ends_.Cells(), [this](uint32_t e) { return stamp_[e / 2] == kJoined ? kNone : group_[e / 2]; }, threads_);
     return &groupCells_;
 }
 
-void LoopRounds::SearchClusters(const TakenClusters& clusters, const std::vector<uint32_t>& groupOf, GroupCells* live,
-                                PlotShapeList& loops, SearchedClusters& out)
+void LoopRounds::SearchClusters(const TakenClusters& clusters, GroupCells* live, PlotShapeList& loops,
+                                SearchedClusters& out)
 {
     const size_t count = clusters.Count();
     const uint32_t searchedMembers = clusters.begins.back();
@@ -1218,24 +1273,16 @@ void LoopRounds::SearchClusters(const TakenClusters& clusters, const std::vector
                 break;
             }
     }
-    // Each group's clusters are searched in turn by one searcher (the live cells of a group
-    // are one thread's); the groups are shared out, the largest first, the small ones
-    // gathered until a run holds enough strokes. Loops, what is left and what is joined are
-    // noted by cluster and put together in cluster order.
-    std::vector<uint32_t> byGroup(count);
-    for (uint32_t c = 0; c < count; ++c) byGroup[c] = c;
-    std::stable_sort(byGroup.begin(), byGroup.end(), [&](uint32_t a, uint32_t b) { return groupOf[a] < groupOf[b]; });
+    // Each cluster is searched by one searcher (its live cells, when ends are crowded, are one
+    // thread's), the clusters shared out, the largest first, the small ones gathered until a
+    // run holds enough strokes. Loops, what is left and what is joined are noted by cluster
+    // and put together in cluster order.
     struct Segment {
-        uint32_t begin, end;  // in byGroup
+        uint32_t begin, end;  // clusters
         uint32_t strokes;
     };
-    std::vector<Segment> segments;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t c = byGroup[k];
-        if (segments.empty() || groupOf[byGroup[segments.back().begin]] != groupOf[c]) segments.push_back({k, k, 0});
-        segments.back().end = k + 1;
-        segments.back().strokes += clusters.begins[c + 1] - clusters.begins[c];
-    }
+    std::vector<Segment> segments(count);
+    for (uint32_t c = 0; c < count; ++c) segments[c] = {c, c + 1, clusters.begins[c + 1] - clusters.begins[c]};
     std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.strokes > b.strokes; });
     std::vector<uint32_t> runBegins;
     for (size_t k = 0, strokes = kMinSearchStrokesPerRun; k < segments.size(); ++k) {
@@ -1263,8 +1310,7 @@ void LoopRounds::SearchClusters(const TakenClusters& clusters, const std::vector
         Searcher searcher(*this, control, live);
         std::vector<uint32_t> left;
         for (uint32_t s = runBegins[r]; s < runBegins[r + 1]; ++s)
-            for (uint32_t k = segments[s].begin; k < segments[s].end; ++k) {
-                const uint32_t c = byGroup[k];
+            for (uint32_t c = segments[s].begin; c < segments[s].end; ++c) {
                 const size_t joinedBefore = result.joined.size();
                 left.clear();
                 runOf[c] = static_cast<uint32_t>(r);
@@ -1274,12 +1320,6 @@ void LoopRounds::SearchClusters(const TakenClusters& clusters, const std::vector
                 leftCount[c] = static_cast<uint32_t>(left.size());
                 std::copy(left.begin(), left.end(), leftByCluster.begin() + clusters.begins[c]);
                 out.joinedAny[c] = result.joined.size() > joinedBefore ? 1 : 0;
-                // What a cluster left is out of the way of the group's next clusters.
-                if (live)
-                    for (uint32_t id : left) {
-                        live->TakeOut(2 * id);
-                        live->TakeOut(2 * id + 1);
-                    }
             }
     }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
     if (!finished) stopped_ = true;
@@ -1426,10 +1466,14 @@ bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::Ro
         groupOf.push_back(group_[members[from]]);
     }
     std::vector<uint32_t>().swap(members);
-    if (live) live->Reset(threads_);
+    // The searches take out and put back ends of their own clusters: the cells are filed
+    // anew by cluster.
+    if (live)
+        live->Build(ends_.Cells(), [this](uint32_t e) { return stamp_[e / 2] == floodNumber_ ? in_[e / 2].cluster : kNone; },
+                    threads_);
 
     SearchedClusters searched;
-    SearchClusters(taken, groupOf, live, loops, searched);
+    SearchClusters(taken, live, loops, searched);
     if (stopped_) {
         KeepNotJoined();
         return false;
@@ -1580,8 +1624,9 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
     for (size_t from = 0; from < tolerances.size() && finished && !strokes.empty(); from += shared) {
         const std::vector<float> own(tolerances.begin() + static_cast<ptrdiff_t>(from),
                                      tolerances.begin() + static_cast<ptrdiff_t>(from + shared));
-        LoopRounds rounds(*this, strokes, own, threads);
-        for (size_t round = 0; round < own.size() && rounds.AnyLeft(); ++round) {
+        LoopRounds rounds(*this, strokes, own, threads, [&] { return !proceed || proceed(from); });
+        if (!rounds.Ready()) finished = false;
+        for (size_t round = 0; round < own.size() && rounds.AnyLeft() && finished; ++round) {
             const auto told = [&](size_t) { return !proceed || proceed(from + round); };
             // A renumbering pays only for rounds after it.
             const bool renumberAfter = round % kRoundsPerRenumbering == 1 && round + 1 < own.size();

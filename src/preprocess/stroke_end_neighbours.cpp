@@ -33,6 +33,8 @@ uint8_t FirstRoundWithin(const std::vector<float>& tolerances, double apart)
 // The fewest ends a run of work on a worker thread takes: fewer cost more to hand over than
 // they take to work on.
 constexpr size_t kMinEndsPerRun = size_t{1} << 14;
+// Ends listed between two questions whether to go on.
+constexpr size_t kEndsPerPoll = 4096;
 // The cells of a round are this much wider than its tolerance, so the next rounds use them too.
 constexpr float kCellGrowth = 1.25f;
 
@@ -44,7 +46,8 @@ double Apart(const StrokeEnd& a, const StrokeEnd& b)
 
 }  // namespace
 
-StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads)
+StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads,
+                                         const std::function<bool()>& goOn)
     : entries_(ends.size()), tolerances_(std::move(tolerances)), threads_(std::max(threads, 1))
 {
     const size_t n = ends.size();
@@ -87,10 +90,14 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
         const EndCells& filed = cells[at];
         const size_t last = levels[at];
         const float widest = tolerances_[last];
-        ForEachIndexRun(filed.EntryCount(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+        const size_t entries = filed.EntryCount();
+        const size_t runs = IndexRunCount(entries, kMinEndsPerRun, threads_);
+        const bool finished = RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl& control) {
+            const size_t from = entries * static_cast<size_t>(run) / runs, to = entries * static_cast<size_t>(run + 1) / runs;
             std::vector<double> apart;
             std::vector<uint64_t> listed;
             for (size_t i = from; i < to; ++i) {
+                if (i % kEndsPerPoll == 0 && !control.Next()) return;
                 const uint32_t e = filed.Entry(static_cast<uint32_t>(i)).end;
                 const StrokeEnd point = filed.Entry(static_cast<uint32_t>(i)).at;
                 EndEntry& q = entries_[e];
@@ -126,27 +133,36 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
                 for (const uint64_t entry : listed)
                     File(q, near_.get(), k++, static_cast<uint32_t>(entry) << kRoundBits | static_cast<uint32_t>(entry >> 32));
             }
-        });
+        }, [&](int64_t) { return !goOn || goOn(); });
+        complete_ = complete_ && finished;
     };
+    // Level by level: the ends counted, those decided there given their room in the overflow
+    // (in end order, so the lists of ends that follow each other lie side by side, as the
+    // rounds read them), then filed; the level's cells go before the next are made.
+    uint32_t total = 0;
     for (size_t at = 0; at < levels.size(); ++at) {
         // The last level's cells are needed only for the ends still undecided.
         if (at > 0 && std::none_of(level.begin(), level.end(), [&](uint8_t l) { return l == levels.size(); })) break;
-        cells[at].Build(ends, tolerances_[levels[at]], threads_);
+        if (at > 0) cells[at - 1].Clear();
+        cells[at].Build(ends.data(), sizeof(StrokeEnd), n, tolerances_[levels[at]], threads_);
         list(at, false);
+        if (!complete_) return;
+        const uint32_t before = total;
+        for (size_t e = 0; e < n; ++e) {
+            if (level[e] != at) continue;
+            entries_[e].first = total;
+            total += Overflow(entries_[e].count);
+        }
+        // Every new entry is written by the filing.
+        auto near = std::make_unique_for_overwrite<uint32_t[]>(total);
+        if (before > 0) std::copy(near_.get(), near_.get() + before, near.get());
+        near_ = std::move(near);
+        nearRoom_ = total;
+        list(at, true);
+        if (!complete_) return;
     }
     std::vector<StrokeEnd>().swap(ends);
-    // Lists of ends that follow each other lie side by side (the rounds read them in about
-    // that order).
-    uint32_t total = 0;
-    for (EndEntry& entry : entries_) {
-        entry.first = total;
-        total += Overflow(entry.count);
-        firstCrowded_ = std::min<size_t>(firstCrowded_, entry.crowdedFrom);
-    }
-    // Every entry is written by the filing.
-    near_ = std::make_unique_for_overwrite<uint32_t[]>(total);
-    for (size_t at = 0; at < levels.size(); ++at)
-        if (!cells[at].Empty()) list(at, true);
+    for (const EndEntry& entry : entries_) firstCrowded_ = std::min<size_t>(firstCrowded_, entry.crowdedFrom);
     SumUpStrokes();
     // Cells of the largest tolerance are those the first crowded round would file.
     EndCells& widest = cells.back();
@@ -160,30 +176,39 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
 
 void StrokeEndNeighbours::SumUpStrokes()
 {
-    strokes_.resize(entries_.size() / 2);
-    ForEachIndexRun(strokes_.size(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+    const size_t strokes = entries_.size() / 2;
+    strokeNewRounds_.resize(strokes);
+    strokeCrowdedFrom_.resize(strokes);
+    const size_t rounds = tolerances_.size();
+    const size_t runs = IndexRunCount(strokes, kMinEndsPerRun, threads_);
+    std::vector<std::vector<size_t>> crowded(runs, std::vector<size_t>(rounds + 1, 0));
+    ForEachNumberedRun(strokes, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            StrokeRounds& sum = strokes_[i];
-            sum = StrokeRounds{0, static_cast<uint8_t>(std::min(entries_[2 * i].crowdedFrom, entries_[2 * i + 1].crowdedFrom))};
+            ++crowded[r][std::min<size_t>(entries_[2 * i].crowdedFrom, rounds)];
+            ++crowded[r][std::min<size_t>(entries_[2 * i + 1].crowdedFrom, rounds)];
+            strokeCrowdedFrom_[i] = std::min(entries_[2 * i].crowdedFrom, entries_[2 * i + 1].crowdedFrom);
+            uint64_t newRounds = 0;
             for (size_t e : {2 * i, 2 * i + 1})
                 ForEachListed(entries_[e], [&](uint32_t entry) {
-                    sum.newRounds |= uint64_t{1} << (entry & kRoundMask);
+                    newRounds |= uint64_t{1} << (entry & kRoundMask);
                     return true;
                 });
+            strokeNewRounds_[i] = newRounds;
         }
     });
+    crowdedBy_.assign(std::max<size_t>(rounds, 1), 0);
+    for (const std::vector<size_t>& run : crowded)
+        for (size_t r = 0; r < rounds; ++r) crowdedBy_[r] += run[r];
+    for (size_t r = 1; r < rounds; ++r) crowdedBy_[r] += crowdedBy_[r - 1];
 }
 
 void StrokeEndNeighbours::PrepareRound(size_t round)
 {
-    if (round >= tolerances_.size() || firstCrowded_ > round) return;
+    if (round >= tolerances_.size() || firstCrowded_ > round || entries_.empty()) return;
     const float tol = tolerances_[round];
     if (!cells_.Empty() && cells_.Side() >= tol) return;
-    std::vector<StrokeEnd> points(entries_.size());
-    ForEachIndexRun(points.size(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
-        for (size_t e = from; e < to; ++e) points[e] = entries_[e].at;
-    });
-    cells_.Build(points, std::max(tol, std::min(tolerances_.back(), tol * kCellGrowth)), threads_);
+    cells_.Build(&entries_.data()->at, sizeof(EndEntry), entries_.size(),
+                 std::max(tol, std::min(tolerances_.back(), tol * kCellGrowth)), threads_);
     ++cellsVersion_;
 }
 
@@ -199,49 +224,53 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept, size_t 
     const size_t newEnds = 2 * kept.size();
     const auto oldEnd = [&](size_t e) { return 2 * kept[e / 2] + static_cast<uint32_t>(e % 2); };
     std::vector<EndEntry> entries(newEnds);
-    // Runs of the new ends on the worker threads: each sums the room its ends' lists took (a
-    // list only loses ends), then files the lists from where the runs before it end. A list
-    // keeps the room it had, so only the old records are read to count.
+    // Each list is renumbered where it lies, the runs of the new ends on the worker threads:
+    // it keeps its order by round, ends forgotten drop out of it (a list only loses ends, so
+    // each entry goes to a place not after the one it is read from), and a list no round from
+    // fromRound on reads (its end crowded by then) is dropped.
     const size_t runs = IndexRunCount(newEnds, kMinEndsPerRun, threads_);
-    const auto inRuns = [&](const std::function<void(size_t, size_t, size_t)>& work) {
-        ForEachNumberedRun(newEnds, runs, threads_, work);
-    };
-    std::vector<uint32_t> runFirst(runs + 1, 0);
     std::vector<size_t> runCrowded(runs, tolerances_.size());
-    // A list no round from fromRound on reads (its end crowded by then) is dropped.
-    const auto keepsList = [&](const EndEntry& old) { return fromRound < old.crowdedFrom; };
-    inRuns([&](size_t r, size_t from, size_t to) {
-        uint32_t overflow = 0;
+    std::vector<uint64_t> runUsed(runs, 0);
+    ForEachNumberedRun(newEnds, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t e = from; e < to; ++e) {
             const EndEntry& old = entries_[oldEnd(e)];
-            overflow += keepsList(old) ? Overflow(old.count) : 0;
-        }
-        runFirst[r + 1] = overflow;
-    });
-    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
-    auto near = std::make_unique_for_overwrite<uint32_t[]>(runFirst[runs]);
-    // The list keeps its order by round; ends forgotten drop out of it.
-    inRuns([&](size_t r, size_t from, size_t to) {
-        uint32_t at = runFirst[r];
-        for (size_t e = from; e < to; ++e) {
-            const EndEntry& old = entries_[oldEnd(e)];
-            entries[e].at = old.at;
-            entries[e].first = at;
-            entries[e].crowdedFrom = old.crowdedFrom;
+            EndEntry& now = entries[e];
+            now.at = old.at;
+            now.first = old.first;
+            now.crowdedFrom = old.crowdedFrom;
             runCrowded[r] = std::min<size_t>(runCrowded[r], old.crowdedFrom);
-            if (!keepsList(old)) continue;
-            at += Overflow(old.count);
+            if (fromRound >= old.crowdedFrom) continue;
             uint32_t k = 0;
             ForEachListed(old, [&](uint32_t entry) {
-                const uint32_t now = newEnd[entry >> kRoundBits];
-                if (now != EndCells::kNone) File(entries[e], near.get(), k++, now << kRoundBits | (entry & kRoundMask));
+                const uint32_t renumbered = newEnd[entry >> kRoundBits];
+                if (renumbered != EndCells::kNone) File(now, near_.get(), k++, renumbered << kRoundBits | (entry & kRoundMask));
                 return true;
             });
-            entries[e].count = static_cast<uint8_t>(k);
+            now.count = static_cast<uint8_t>(k);
+            runUsed[r] += Overflow(k);
         }
     });
     entries_ = std::move(entries);
-    near_ = std::move(near);
+    // When most of the room lies unused, the lists are gathered into room of their size.
+    uint64_t used = 0;
+    for (uint64_t u : runUsed) used += u;
+    if (2 * used < nearRoom_) {
+        std::vector<uint32_t> runFirst(runs + 1, 0);
+        for (size_t r = 0; r < runs; ++r) runFirst[r + 1] = runFirst[r] + static_cast<uint32_t>(runUsed[r]);
+        auto near = std::make_unique_for_overwrite<uint32_t[]>(used);
+        ForEachNumberedRun(newEnds, runs, threads_, [&](size_t r, size_t from, size_t to) {
+            uint32_t at = runFirst[r];
+            for (size_t e = from; e < to; ++e) {
+                EndEntry& entry = entries_[e];
+                const uint32_t room = Overflow(entry.count);
+                std::copy(near_.get() + entry.first, near_.get() + entry.first + room, near.get() + at);
+                entry.first = at;
+                at += room;
+            }
+        });
+        near_ = std::move(near);
+        nearRoom_ = used;
+    }
     firstCrowded_ = tolerances_.size();
     for (size_t crowded : runCrowded) firstCrowded_ = std::min(firstCrowded_, crowded);
     SumUpStrokes();

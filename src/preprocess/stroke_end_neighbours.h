@@ -23,13 +23,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class StrokeEndNeighbours {
 public:
     // The most neighbours a list holds.
-    static constexpr uint32_t kListedNeighbours = 24;
+    static constexpr uint32_t kListedNeighbours = 16;
     // The most rounds a sequence may have, and the most ends whose lists are kept: an entry
     // packs the neighbour's end (high bits) with its first round (low bits). Ends past the
     // limit are all answered from the cells.
@@ -39,8 +40,11 @@ public:
 
     // ends: two per stroke (first, last point); tolerances: the rounds' tolerances, not
     // decreasing, at most kMaxRounds of them; threads: the worker threads to make and renumber
-    // the lists on. Ready for the look-ups of the first round.
-    StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads);
+    // the lists on. Ready for the look-ups of the first round, unless goOn, asked now and then
+    // while the lists are made, said stop (Complete() is then false and nothing may be asked).
+    StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads,
+                        const std::function<bool()>& goOn = {});
+    bool Complete() const { return complete_; }
 
     const StrokeEnd& End(uint32_t e) const { return entries_[e].at; }
     // Asks for end e's record (its point and list) ahead of its use: a walk from end to end
@@ -59,12 +63,18 @@ public:
     void PrepareRound(size_t round);
     // Whether some end's neighbours at the round come from the cells.
     bool AnyCrowded(size_t round) const { return firstCrowded_ <= round; }
+    // The share of the ends crowded at the round.
+    double CrowdedShare(size_t round) const
+    {
+        return entries_.empty() ? 0.0 : static_cast<double>(crowdedBy_[std::min(round, crowdedBy_.size() - 1)]) /
+                                             static_cast<double>(entries_.size());
+    }
     // Whether end e's neighbours at the round come from its list (else from the cells).
     bool Listed(uint32_t e, size_t round) const { return round < entries_[e].crowdedFrom; }
     // The same for both ends of stroke i, and whether a list of stroke i's ends takes a
     // neighbour in first at the round (read off a summary by stroke, not the lists).
-    bool StrokeListed(uint32_t i, size_t round) const { return round < strokes_[i].crowdedFrom; }
-    bool StrokeMeetsAnew(uint32_t i, size_t round) const { return (strokes_[i].newRounds >> round & 1u) != 0; }
+    bool StrokeListed(uint32_t i, size_t round) const { return round < strokeCrowdedFrom_[i]; }
+    bool StrokeMeetsAnew(uint32_t i, size_t round) const { return (strokeNewRounds_[i] >> round & 1u) != 0; }
     // The cells of the look-ups of crowded ends, and a number that changes whenever they do.
     const EndCells& Cells() const { return cells_; }
     uint64_t CellsVersion() const { return cellsVersion_; }
@@ -141,19 +151,20 @@ private:
     // The room an end's list takes in near_.
     static uint32_t Overflow(uint32_t count) { return count > kInlineNeighbours ? count - kInlineNeighbours : 0; }
     std::vector<EndEntry> entries_;  // by end
-    // By stroke: the first round from which an end of it is crowded, and a bit for each round
-    // whose tolerance first takes in a neighbour its ends' lists name.
-    struct StrokeRounds {
-        uint64_t newRounds = 0;
-        uint8_t crowdedFrom = 0;
-    };
-    std::vector<StrokeRounds> strokes_;
+    // By stroke: a bit for each round whose tolerance first takes in a neighbour its ends'
+    // lists name, and the first round from which an end of it is crowded.
+    std::vector<uint64_t> strokeNewRounds_;
+    std::vector<uint8_t> strokeCrowdedFrom_;
+    // By round: how many ends are crowded at it.
+    std::vector<size_t> crowdedBy_;
     void SumUpStrokes();
     std::vector<float> tolerances_;
     int threads_;
     static constexpr uint32_t kRoundMask = (1u << kRoundBits) - 1;
     std::unique_ptr<uint32_t[]> near_;  // neighbour << kRoundBits | the first round it is within
+    uint64_t nearRoom_ = 0;             // the entries near_ has room for
     size_t firstCrowded_ = 0;  // the earliest round from which some end is crowded
+    bool complete_ = true;
     EndCells cells_;
     uint64_t cellsVersion_ = 0;
 };

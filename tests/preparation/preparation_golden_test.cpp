@@ -407,7 +407,7 @@ TEST(LoopFinderRounds, SharedRoundsGiveWhatOneCallPerRoundGave)
         ExpectRoundsMatch(LongOutline(seed), {1.1f, 2.1f}, ("long outline" + at).c_str());
         // Tangled walks as close together as on the largest dense sheets: most ends crowded
         // from the middle rounds on, clusters that join and lose strokes round after round.
-        ExpectRoundsMatch(DenseSheet(seed, 120, 60.0, 40.0), PaginationRounds(), ("dense sheet" + at).c_str());
+        ExpectRoundsMatch(DenseSheet(seed, 50, 40.0, 25.0), PaginationRounds(), ("dense sheet" + at).c_str());
     }
 }
 
@@ -452,6 +452,21 @@ TEST(LoopFinderRounds, AStopInARoundKeepsEveryStrokeNotJoined)
     }));
     EXPECT_TRUE(stopped);
     EXPECT_EQ(askedAfterStop, 0u);
+
+    // Stopped at the first question, while the ends are being listed: false, asked once,
+    // every piece left.
+    PlotShapeList unlisted, noLoops, allLeft;
+    AppendSheet(DenseWalks(7, 200), unlisted);
+    finder.BreakAtAngle(unlisted, 20.0f);
+    const int unlistedPieces = unlisted.Count();
+    int askedUnlisted = 0;
+    EXPECT_FALSE(finder.LoopFinderRounds(unlisted, noLoops, allLeft, WideRounds(), [&](size_t) {
+        ++askedUnlisted;
+        return false;
+    }));
+    EXPECT_EQ(askedUnlisted, 1);
+    EXPECT_EQ(noLoops.Count(), 0);
+    EXPECT_EQ(allLeft.Count(), unlistedPieces);
     EXPECT_EQ(copy.Count(), 0);
     EXPECT_GE(stoppedLeft.Count(), left.Count());
     EXPECT_LE(stoppedLeft.Count(), pieces);

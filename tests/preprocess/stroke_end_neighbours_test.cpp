@@ -20,8 +20,8 @@ const std::vector<float> kTolerances = {1.1f, 2.1f, 4.1f, 8.1f, 16.1f, 39.1f};
 
 // Two ends per stroke, many strokes: ends scattered over a sheet, about half of them next to
 // an earlier end (as strokes that meet), groups of a dozen ends (lists longer than an end's
-// record holds), crowds of ends on a few spots, and ends that are no finite point. Enough
-// ends that the lists are made in several runs.
+// record holds), crowds of ends on a few spots, ends that are no finite point, and ends far
+// apart. Enough ends that the lists are made in several runs.
 struct Sheet {
     std::vector<StrokeEnd> ends;
     std::vector<uint32_t> grouped;  // the ends put in the groups
@@ -59,6 +59,9 @@ Sheet MakeSheet(uint32_t seed)
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (const StrokeEnd odd : {StrokeEnd{nan, 10.0f}, StrokeEnd{10.0f, inf}, StrokeEnd{-inf, nan}})
         ends[rng() % ends.size()] = odd;
+    // Ends far apart, so the cells span more than a word can number (and two of them meet).
+    for (const StrokeEnd far : {StrokeEnd{1e9f, 1e9f}, StrokeEnd{1e9f, 1e9f + 64.0f}, StrokeEnd{-1e9f, -1e9f}})
+        ends[rng() % ends.size()] = far;
     return sheet;
 }
 
