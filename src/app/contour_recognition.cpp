@@ -30,12 +30,21 @@ constexpr float kOpenWideningStep = 1.0f;
 constexpr float kOpenWideningEnd = 40.0f;
 constexpr unsigned char kOutlineRecIndex = 4;
 constexpr unsigned char kInsideMauIndex = 1;
+// Where the clustered recognition's progress stands once the contours are found, the open
+// strokes clustered and the shapes inside the loops found.
+constexpr int kContoursFoundPercent = 70;
+constexpr int kClustersFoundPercent = 75;
+constexpr int kShapesInLoopsPercent = 95;
 
 // Steps shared by both recognisers: closed shapes to closed, the rest to open, then the
-// contours whose box repeats an earlier one deleted.
-void FindClosedContours(CLoopFinder& finder, PlotShapeList& list, PlotShapeList& closed, PlotShapeList& open)
+// contours whose box repeats an earlier one deleted. progress hears the second pass at half
+// way; false when it stopped them.
+bool FindClosedContours(CLoopFinder& finder, PlotShapeList& list, PlotShapeList& closed, PlotShapeList& open,
+                        const PreparationProgress& progress)
 {
-    FindLoopsTwoPasses(finder, list, closed, open, kContourTolerance);
+    if (!FindLoopsTwoPasses(finder, list, closed, open, kContourTolerance, {},
+                            [&progress](size_t pass) { return ContinuePreparation(progress, pass == 0 ? 0 : 50); }))
+        return false;
     struct BoxHash {
         size_t operator()(const CArea& b) const
         {
@@ -50,6 +59,7 @@ void FindClosedContours(CLoopFinder& finder, PlotShapeList& list, PlotShapeList&
         if (!seen.insert(s->GetArea()).second) delete s;
         s = next;
     }
+    return ContinuePreparation(progress, 100);
 }
 
 int64_t BoxArea(const CArea& box)
@@ -80,7 +90,16 @@ bool FindLoopsTwoPasses(CLoopFinder& finder, PlotShapeList& list, PlotShapeList&
                         float tol, const std::vector<float>& widening, const std::function<bool(size_t pass)>& proceed)
 {
     finder.LoopGet(list, closed, tol);
-    finder.BreakAtAngle(list, kBreakAngleDeg);
+    // A stop while the strokes are broken leaves them all open.
+    if (proceed && !proceed(0)) {
+        open.Append(&list);
+        return false;
+    }
+    finder.BreakAtAngle(list, kBreakAngleDeg, [&proceed] { return !proceed || proceed(0); });
+    if (proceed && !proceed(0)) {
+        open.Append(&list);
+        return false;
+    }
     // The loop finder leaves the strokes it does not join as they were: one run of rounds
     // gives what a call per pass on the strokes the pass before left gives.
     std::vector<float> passes{tol, tol};
@@ -88,33 +107,47 @@ bool FindLoopsTwoPasses(CLoopFinder& finder, PlotShapeList& list, PlotShapeList&
     return finder.LoopFinderRounds(list, closed, open, passes, proceed);
 }
 
-void RecogniseContourPlain(PlotShapeList& list)
+bool RecogniseContourPlain(PlotShapeList& list, const PreparationProgress& progress)
 {
     CLoopFinder finder;
     PlotShapeList closed, open;
-    FindClosedContours(finder, list, closed, open);
+    if (!FindClosedContours(finder, list, closed, open, progress)) return false;
     list.Clear();
     list.Append(&open);
     list.Append(&closed);
     list.CalArea(1);
+    return true;
 }
 
-void RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape*& outer, int threads)
+bool RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape*& outer, int threads,
+                                  const PreparationProgress& progress)
 {
     CLoopFinder finder;
     PlotShapeList closed, open;
-    FindClosedContours(finder, list, closed, open);
     outer = nullptr;
+    if (!FindClosedContours(finder, list, closed, open, PartOfProgress(progress, 0, kContoursFoundPercent)))
+        return false;
     finder.FileAllLargeLoops(closed, loops, outer);
     finder.SortPlotLoop(loops, kLoopBandMm);
     MoveSmallLoneLoopsToOpen(loops, open);
+    // A stop from here on also frees the frame, which is in no list yet.
+    const auto stopped = [&outer] {
+        delete outer;
+        outer = nullptr;
+        return false;
+    };
     PlotShapeList clusters;
+    if (!ContinuePreparation(progress, kContoursFoundPercent)) return stopped();
     finder.CurveClusterFind(open, clusters, kClusterTolerance);
     open.Append(&clusters);
-    PlotLoop::GetShapeInList(loops, open, threads);
+    if (!ContinuePreparation(progress, kClustersFoundPercent) ||
+        !PlotLoop::GetShapeInList(loops, open, threads,
+                                  PartOfProgress(progress, kClustersFoundPercent, kShapesInLoopsPercent)))
+        return stopped();
     open.OrderByArea(kOpenOrderBand);
     list.Append(&open);
     CalAreaInRuns(list, threads);
+    return ContinuePreparation(progress, 100) || stopped();
 }
 
 void RecogniseContourOnOpen(PlotShapeList& list)

@@ -2,6 +2,7 @@
 // the pen filter that picks the half-cut work.
 #pragma once
 
+#include "app/preparation_progress.h"
 #include "geometry/ol_box.h"
 #include "geometry/ol_list.h"
 
@@ -29,13 +30,16 @@ bool FindLoopsTwoPasses(CLoopFinder& finder, PlotShapeList& list, PlotShapeList&
 void RecogniseContourOnOpen(PlotShapeList& list);
 // Finds the closed contours of list (tolerance 2.1, no widening rounds), drops contours whose
 // box repeats an earlier one, and leaves list holding the open shapes, then the contours.
-void RecogniseContourPlain(PlotShapeList& list);
+// progress hears how far it got; false when it stopped the work (list and what it was split
+// into are then in no particular state, every shape owned by one of them).
+bool RecogniseContourPlain(PlotShapeList& list, const PreparationProgress& progress = {});
 // Finds the closed contours of list as RecogniseContourPlain does, groups them into loops
 // (PlotLoop, in cutting order) with the shapes inside them, joins open strokes into clusters,
 // and leaves list holding the open shapes not in a loop, ordered in bands of 12000; outer is
 // the frame rectangle when one was found (the caller's), else null. The shapes inside the
-// loops are found on threads worker threads.
-void RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape*& outer, int threads = 1);
+// loops are found on threads worker threads. progress as for RecogniseContourPlain.
+bool RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape*& outer, int threads = 1,
+                                  const PreparationProgress& progress = {});
 // Moves to target every shape whose mau or rec index is 5, or whose pen 1-8 has the value 1
 // in the pen table; returns target's recomputed bounds.
 CArea MoveSelectedPensToList(const uint8_t penTable[8], PlotShapeList& list, PlotShapeList& target);

@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CPrintTask;
 class JobPreparation;
@@ -110,6 +112,8 @@ public:
     bool IsMachineBeingPrepared(uint32_t machineKey) const;
     bool IsJobBeingPrepared(const CPrintTask* job) const;
     bool HasPreparations() const { return !preparations_.empty(); }
+    // The preparation running for machineKey (its stage and percent), or null.
+    const JobPreparation* PreparationFor(uint32_t machineKey) const;
     // Cancels the preparation for machineKey; true when one was running.
     bool CancelPreparation(uint32_t machineKey);
     // Shows text in the frame's status bar (the frame sets it; unset shows nothing).
@@ -228,6 +232,8 @@ public:
     // "Merge:" job by the folder of its first file among the merge directories), and works out
     // the shapes' and the list's bounds again; the main directories take no part.
     void ApplyAutoDirScale(const CString& path, PlotShapeList* list) const;
+    // The x and y scales ApplyAutoDirScale gives the shapes of path, or none.
+    std::optional<std::pair<float, float>> AutoDirScaleOf(const CString& path) const;
     // The document's open entry: lists path as a new top job (asking before replacing a
     // listed one), loads and shows it. 1 when listed.
     int OnOpenDocumentAsJob(const CString& path);

@@ -136,10 +136,10 @@ void CDocCorvane::SaveAutoDirectorySettings()
     }
 }
 
-void CDocCorvane::ApplyAutoDirScale(const CString& path, PlotShapeList* list) const
+std::optional<std::pair<float, float>> CDocCorvane::AutoDirScaleOf(const CString& path) const
 {
     const int slash = path.ReverseFind(u'/');
-    if (list == nullptr || slash <= 0) return;
+    if (slash <= 0) return std::nullopt;
     const bool merged = path.Left(6) == CString(u"Merge:");
     const CString folder = merged ? path.Mid(6, slash - 6) : path.Left(slash);
     const CString* directories = merged ? extraMergeDirectories : extraAutoDirectories;
@@ -148,13 +148,16 @@ void CDocCorvane::ApplyAutoDirScale(const CString& path, PlotShapeList* list) co
         directory.TrimRight(u'/');
         // An unset directory (empty) names no folder, not the merged job "Merge:/x.plt". Names
         // compare exactly: "/Jobs" and "/jobs" are two folders here.
-        if (!directory.IsEmpty() && folder == directory) {
-            list->Scale(extraXScale[i], extraYScale[i]);
-            // Pagination reads the shapes' boxes: they follow the scaled points.
-            CalAreaInRuns(*list, ShapeWorkerThreads(0));
-            return;
-        }
+        if (!directory.IsEmpty() && folder == directory) return std::make_pair(extraXScale[i], extraYScale[i]);
     }
+    return std::nullopt;
+}
+
+void CDocCorvane::ApplyAutoDirScale(const CString& path, PlotShapeList* list) const
+{
+    const std::optional<std::pair<float, float>> scale = AutoDirScaleOf(path);
+    // Pagination reads the shapes' boxes: they follow the scaled points.
+    if (list != nullptr && scale) ScaleInRuns(*list, scale->first, scale->second, ShapeWorkerThreads(0));
 }
 
 int CDocCorvane::OnOpenDocumentAsJob(const CString& path) { return OpenJobAtTop(path, true); }
@@ -307,6 +310,7 @@ void CDocCorvane::MergeFilesByGa(CPrintTask** jobs, int count, CPrintTask* targe
         lists[i] = jobs[i]->GetCutList();
         if (lists[i] != nullptr && lists[i]->Count() > 0) EnlargeCachedBox(*lists[i], gap);
     }
+    target->WaitUntilCopied();
     delete target->jobList;
     target->jobList = new PlotShapeCutList;
 

@@ -22,6 +22,7 @@
 #include "machinelink/machine_globals.h"
 #include "machinelink/machine_protocol.h"
 #include "machinelink/net_machine.h"
+#include "platform/freed_memory.h"
 #include "platform/message_box.h"
 #include "plotmodel/plot_shape_cut_list.h"
 #include "plotmodel/plot_shape_list.h"
@@ -129,6 +130,12 @@ void CDocCorvane::ShowJobPreparing(CPrintTask& task, uint32_t stage, int32_t per
 
 bool CDocCorvane::IsMachineBeingPrepared(uint32_t machineKey) const { return preparations_.count(machineKey) != 0; }
 
+const JobPreparation* CDocCorvane::PreparationFor(uint32_t machineKey) const
+{
+    const auto found = preparations_.find(machineKey);
+    return found != preparations_.end() ? found->second.get() : nullptr;
+}
+
 bool CDocCorvane::IsJobBeingPrepared(const CPrintTask* job) const
 {
     for (const auto& [key, preparation] : preparations_)
@@ -218,12 +225,12 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     input->page = page;
     // The row shows the stage the worker begins with from the start.
     const uint32_t firstStage = input->source == PageSource::kPaginate ? StringId::kStagePaginating : StringId::kStageReadingPage;
-    // The worker paginates its own copy: the job may change or go while it works. The copy
-    // takes the scales of the extra directory the job came from.
+    // The worker paginates its own copy: the job may change or go while it works. It makes the
+    // copy first thing, scaled as the extra directory the job came from says; until then the
+    // job's shapes are lent to it (JobPreparation::WaitUntilCopied).
     if (input->source != PageSource::kChosenPage) {
-        input->jobShapes = std::make_unique<PlotShapeList>();
-        *input->jobShapes = *task->GetCutList();
-        ApplyAutoDirScale(task->path, input->jobShapes.get());
+        input->jobSource = task->GetCutList();
+        input->copyScale = AutoDirScaleOf(task->path);
     }
     preparations_[key] = std::make_unique<JobPreparation>(std::move(input));
     ShowJobPreparing(*task, firstStage, 0);
@@ -286,8 +293,9 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
         return refuse(DispatchRefusal::kPagesNotSaved);
     }
 
+    // The preview the job had may hold millions of shapes: it is freed off this thread.
     PlotShapeCutList*& slot = task->listsSwapped ? task->jobList : task->previewList;
-    delete slot;
+    DeleteInBackground(std::unique_ptr<PlotShapeCutList>(slot));
     slot = result.preview.release();
 
     lock.Lock();

@@ -24,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <system_error>
@@ -49,6 +50,22 @@ constexpr int kHalfCutGapByte = 20;
 constexpr int kKeepMau8Byte = 12;
 constexpr float kMakeLineTolerance = 1.0f;
 constexpr double kThousandths = 1000.0;
+// Where the preparation's progress stands after each step, in proportion to the time the steps
+// take on dense and spread sheets: the tool split, the order by loops, the smoothing, the fit,
+// the clip, the marks and jet path, the knife compensation; the offsets, scale and mirror of
+// the motion list take the rest.
+constexpr int kSplitPercent = 5;
+constexpr int kOrderedPercent = 45;
+constexpr int kSmoothedPercent = 55;
+constexpr int kFittedPercent = 72;
+constexpr int kClippedPercent = 77;
+constexpr int kKnifeStartPercent = 78;
+constexpr int kKnifeDonePercent = 90;
+// Where the ordering by loops stands once the contours are recognised and the knife shapes
+// inside the loops found; loops ordered between two looks at the progress.
+constexpr int kOrderRecognisedPercent = 85;
+constexpr int kOrderKnifeInLoopsPercent = 90;
+constexpr int kLoopsPerProgress = 256;
 
 // A product held within 32 bits, as the machine's int fields take it.
 int32_t Saturate(double v)
@@ -247,7 +264,7 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
             made.Clear();
         }
     };
-    if (!RunShapeRuns(static_cast<int>(runs.size()), threads, smoothRun, LoopPoll(progress, count, 40, 60)))
+    if (!RunShapeRuns(static_cast<int>(runs.size()), threads, smoothRun, LoopPoll(progress, count, kOrderedPercent, kSmoothedPercent)))
         return false;
     if (fit) {
         int pieceCount = 0;
@@ -276,7 +293,7 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
                 FitPiece(piece, fitted[k].get(), buffers);
             }
         };
-        if (!RunShapeRuns(static_cast<int>(runs.size()), threads, fitRun, LoopPoll(progress, pieceCount, 60, 80)))
+        if (!RunShapeRuns(static_cast<int>(runs.size()), threads, fitRun, LoopPoll(progress, pieceCount, kSmoothedPercent, kFittedPercent)))
             return false;
         JoinRuns(fitted, cut);
     } else {
@@ -343,7 +360,7 @@ bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMac
     if (!K.ProKnifeCompensate(static_cast<float>(m.knifeOffsetMm * kUnitsPerMm),
                               static_cast<float>(m.knifeComp1 / kThousandths),
                               static_cast<float>(m.knifeComp2 / kThousandths), threads,
-                              LoopPoll(progress, K.Count(), 85, 95)))
+                              LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent)))
         return false;
     const float stretch = m.xStretch;
     std::atomic<bool> kept{false};
@@ -440,22 +457,38 @@ void SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t 
     shapes.CalArea(0);
 }
 
-void OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads)
+bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads, const PreparationProgress& progress)
 {
     PlotShapeList holding, knife, result;
     MoveShapesIf(cut, holding, [](const PlotShape& s) { return s.GetMauIndex() == kKeptWholeMau; });
     MoveSelectedPensToList(penTable, cut, knife);
     PlotShapeList& rest = cut;
-    RecogniseContourPlain(knife);
+    // The two recognitions share the first part of the progress by their shapes.
+    const int64_t shapes = static_cast<int64_t>(knife.Count()) + rest.Count();
+    const int knifeEnd =
+        shapes > 0 ? static_cast<int>(kOrderRecognisedPercent * static_cast<int64_t>(knife.Count()) / shapes) : 0;
+    if (!RecogniseContourPlain(knife, PartOfProgress(progress, 0, knifeEnd))) return false;
     OL_List loops;
     PlotShape* outer = nullptr;
-    RecogniseContourWithClusters(rest, loops, outer, threads);
-    PlotLoop::GetShapeInList(loops, knife, threads);
+    if (!RecogniseContourWithClusters(rest, loops, outer, threads,
+                                      PartOfProgress(progress, knifeEnd, kOrderRecognisedPercent)))
+        return false;
+    // From here on a stop frees the frame too.
+    std::unique_ptr<PlotShape> frame(outer);
+    if (!PlotLoop::GetShapeInList(loops, knife, threads,
+                                  PartOfProgress(progress, kOrderRecognisedPercent, kOrderKnifeInLoopsPercent)))
+        return false;
     knife.OrderByArea(kKnifeOrderBand);
     // Per loop, the shapes of knife and rest that its box covers enough; both lists are filed
     // by box once for all the loops.
     ShapeBoxIndex knifeIndex(knife), restIndex(rest);
-    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) {
+    const double loopCount = loops.Count();
+    int done = 0;
+    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o), ++done) {
+        if (done % kLoopsPerProgress == 0 &&
+            !ContinuePreparation(progress, kOrderKnifeInLoopsPercent + static_cast<int>((100 - kOrderKnifeInLoopsPercent) *
+                                                                                         (done / loopCount))))
+            return false;
         auto* loop = static_cast<PlotLoop*>(o);
         const CArea box = *loop->GetArea();
         while (PlotShape* tail = static_cast<PlotShape*>(loop->Shapes().GetTail())) {
@@ -468,10 +501,11 @@ void OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
     loops.Clear();
     result.Append(&knife);
     result.Append(&rest);
-    if (outer != nullptr) result.AddTail(outer);
+    if (frame) result.AddTail(frame.release());
     cut.Append(&result);
     cut.Append(&holding);
     CalAreaInRuns(cut, threads);
+    return ContinuePreparation(progress, 100);
 }
 
 PlotShape* NextTwoPointHalfCut(PlotShapeList& list, PlotShape* shape)
@@ -602,13 +636,14 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
         why = jetWhy;
         return 0;
     };
-    if (!ContinuePreparation(progress, 10)) return afterJetList(cancelled());
-    if (sortCuts) OrderCutsByLoops(cut, m.penTable, threads);
-    if (!ContinuePreparation(progress, 40)) return afterJetList(cancelled());
+    if (!ContinuePreparation(progress, kSplitPercent)) return afterJetList(cancelled());
+    if (sortCuts && !OrderCutsByLoops(cut, m.penTable, threads, PartOfProgress(progress, kSplitPercent, kOrderedPercent)))
+        return afterJetList(cancelled());
+    if (!ContinuePreparation(progress, kOrderedPercent)) return afterJetList(cancelled());
     PlotShapeList K;
     int32_t cutClip = clipOffset;
     if (!PrepareCutList(cut, K, m, cutClip, threads, progress, why)) return afterJetList(0);
-    if (!ContinuePreparation(progress, 80)) return afterJetList(cancelled());
+    if (!ContinuePreparation(progress, kClippedPercent)) return afterJetList(cancelled());
     if (!afterJetList(1)) return 0;
     clipOffset = (jetClip == 0 && cutClip == 0) ? 0 : std::max(jetClip, cutClip);
 
@@ -631,11 +666,11 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     SplitContoursAtHalfCutMarks(K);
     B.SetCutShapeCount(K.Count());
     if (A.Count() > 0) AppendJetTravelPath(A, B, m, range, k, yOffset);
-    if (!ContinuePreparation(progress, 85)) return cancelled();
+    if (!ContinuePreparation(progress, kKnifeStartPercent)) return cancelled();
     // Shapes kept whole can only come from the knife work.
     bool keptWhole = false;
     if (K.Count() > 0 && !FinishKnifeWork(K, pageBounds, m, yOffset, threads, progress, keptWhole)) return cancelled();
-    if (!ContinuePreparation(progress, 95)) return cancelled();
+    if (!ContinuePreparation(progress, kKnifeDonePercent)) return cancelled();
     B.Append(&K);
 
     if (m.edgeLines && clipOffset <= clipBefore) {

@@ -97,8 +97,10 @@ inline constexpr unsigned char kTravelAloneMau = 102;
 void SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8]);
 // Orders the knife cuts contour by contour: the shapes inside each loop and the knife and
 // other cuts over its box, loop by loop; mau-8 shapes last. The shapes inside the loops are
-// found on threads worker threads.
-void OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads = 1);
+// found on threads worker threads. progress hears how far it got; false when it stopped the
+// work (cut is then in no particular order, and may have lost shapes, which were freed).
+bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads = 1,
+                      const PreparationProgress& progress = {});
 // The next half cut after shape (from the first when null) that is a two-point line once
 // made a line; null when none.
 PlotShape* NextTwoPointHalfCut(PlotShapeList& list, PlotShape* shape);

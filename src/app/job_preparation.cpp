@@ -4,13 +4,24 @@
 #include "app/page_files_writing.h"
 #include "app/resume_state.h"
 #include "machinelink/net_machine.h"
+#include "platform/freed_memory.h"
 #include "plotmodel/shape_runs.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <vector>
 
 namespace {
+
+// The preparation's percent once the page is read from the folder, once its geometry is done
+// and once its preview is made; 100 marks the result ready for the hand-over.
+constexpr int kReadPagePercent = 5;
+constexpr int kGeometryPercent = 95;
+constexpr int kPreparedPercent = 99;
 
 // Reads the page the source names from the folder into shapes; false when there is none.
 bool ReadFolderPage(const JobPreparationInput& input, PlotShapeList& shapes, int32_t& page, int32_t& pageCount)
@@ -44,19 +55,52 @@ std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const Prep
     return preview;
 }
 
-// Prepares the page of input into result: stage hears each stage as it begins, progress its
-// percent (and stops the run by returning false); the refusal tells where and why it stopped.
+// The share of the preparation's percent its pagination takes: the pagination looks at the
+// whole job, the geometry at its first page only, and on one page the pagination takes about
+// kPaginationWeight parts of kPaginationWeight + kGeometryWeight.
+int PaginationShare(const JobPreparationInput& input)
+{
+    constexpr double kPaginationWeight = 70.0, kGeometryWeight = 30.0;
+    double pageShare = 1.0;
+    if (input.jobShapes != nullptr && input.jobShapes->Count() > 0) {
+        const CArea& box = input.jobShapes->GetArea();
+        const double length = static_cast<double>(box.xmax) - box.xmin;
+        if (!box.IsInvalid() && length > input.pageValues.cutWidth && input.pageValues.cutWidth > 0)
+            pageShare = input.pageValues.cutWidth / length;
+    }
+    return static_cast<int>(kPreparedPercent * kPaginationWeight / (kPaginationWeight + kGeometryWeight * pageShare));
+}
+
+// Prepares the page of input into result: stage hears each stage as it begins, progress the
+// percent of the whole preparation (and stops the run by returning false); the refusal tells
+// where and why it stopped.
 void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
                     const std::function<void(PreparationStage)>& stage, const PreparationProgress& progress)
 {
-    // The page files written meanwhile; every way out of here waits for them.
+    // The page comes from the pagination or the folder, up to pageEnd; the geometry follows
+    // up to kGeometryPercent, then the preview.
+    int pageEnd = kReadPagePercent;
+    // The page files written meanwhile; every way out of here waits for them, and a stop
+    // gives up those not yet written.
     std::unique_ptr<PageFilesWriting> pageFiles;
+    struct StopFilesWhenCancelled {
+        std::unique_ptr<PageFilesWriting>& files;
+        const JobPreparationResult& result;
+        ~StopFilesWhenCancelled()
+        {
+            if (files && result.refusal == DispatchRefusal::kCancelled) files->Stop();
+        }
+    } stopFiles{pageFiles, result};
     PlotShapeList pageShapes;
     bool found = false;
     if (input.source != PageSource::kPaginate) {
         stage(PreparationStage::kReadingPage);
         int32_t page = -1, pageCount = 0;
         found = ReadFolderPage(input, pageShapes, page, pageCount);
+        if (!ContinuePreparation(progress, found ? pageEnd : 0)) {
+            result.refusal = DispatchRefusal::kCancelled;
+            return;
+        }
         if (found) {
             result.pageIndex = page;
             result.pageCount = pageCount;
@@ -74,8 +118,9 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         // Whatever the pagination writes belongs to this start from here on.
         result.paginated = true;
         int32_t pageCount = 0;
+        pageEnd = PaginationShare(input);
         const int index = PaginateJob(*input.jobShapes, input.edFile, input.jobPath, input.pageValues, input.folder,
-                                      pageShapes, pageCount, pageFiles, progress);
+                                      pageShapes, pageCount, pageFiles, PartOfProgress(progress, 0, pageEnd));
         input.jobShapes.reset();
         if (index == kPaginationCancelled) {
             result.refusal = DispatchRefusal::kCancelled;
@@ -99,12 +144,13 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     int32_t clipOffset = 0;
     DispatchRefusal refusal = DispatchRefusal::kNone;
     if (!PrepareJobGeometry(*jetList, *motionList, pageShapes, input.prepareValues, input.sortCuts, *input.bandSource,
-                            result.range, clipOffset, result.jet, progress, &refusal)) {
+                            result.range, clipOffset, result.jet, PartOfProgress(progress, pageEnd, kGeometryPercent),
+                            &refusal)) {
         result.refusal = refusal != DispatchRefusal::kNone ? refusal : DispatchRefusal::kMachineValuesUnusable;
         return;
     }
     auto preview = PreviewOf(*motionList, input.prepareValues, ShapeWorkerThreads(0));
-    if (!ContinuePreparation(progress, 100)) {
+    if (!ContinuePreparation(progress, kPreparedPercent)) {
         result.refusal = DispatchRefusal::kCancelled;
         return;
     }
@@ -119,6 +165,18 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     result.preview = std::move(preview);
 }
 
+// The job shapes lent to workers until their copies are made; a list may be lent to several.
+struct LentLists {
+    std::mutex lock;
+    std::condition_variable returned;
+    std::multiset<const PlotShapeList*> lists;
+};
+LentLists& Lent()
+{
+    static LentLists lent;
+    return lent;
+}
+
 // The stage hook of the tests (empty in the program).
 std::function<void(PreparationStage)>& StageHook()
 {
@@ -131,7 +189,39 @@ std::function<void(PreparationStage)>& StageHook()
 JobPreparation::JobPreparation(std::unique_ptr<JobPreparationInput> input)
     : machineKey_(input->machineKey), jobRef_(input->jobRef), jobPath_(input->jobPath), input_(std::move(input))
 {
+    if (input_->jobSource != nullptr) {
+        std::lock_guard<std::mutex> hold(Lent().lock);
+        Lent().lists.insert(input_->jobSource);
+    }
     thread_ = std::thread([this] { Run(); });
+}
+
+void JobPreparation::CopyJobShapes()
+{
+    const PlotShapeList* source = input_->jobSource;
+    if (source == nullptr) return;
+    // The lent list goes back whatever happens to the copy.
+    struct GiveBack {
+        const PlotShapeList* list;
+        ~GiveBack()
+        {
+            std::lock_guard<std::mutex> hold(Lent().lock);
+            Lent().lists.erase(Lent().lists.find(list));
+            Lent().returned.notify_all();
+        }
+    } giveBack{source};
+    input_->jobSource = nullptr;
+    input_->jobShapes = std::make_unique<PlotShapeList>();
+    CopyListInRuns(*source, *input_->jobShapes, ShapeWorkerThreads(0));
+    if (input_->copyScale)
+        ScaleInRuns(*input_->jobShapes, input_->copyScale->first, input_->copyScale->second, ShapeWorkerThreads(0));
+}
+
+void JobPreparation::WaitUntilCopied(const PlotShapeList* list)
+{
+    if (list == nullptr) return;
+    std::unique_lock<std::mutex> hold(Lent().lock);
+    Lent().returned.wait(hold, [list] { return Lent().lists.count(list) == 0; });
 }
 
 JobPreparation::~JobPreparation()
@@ -142,16 +232,18 @@ JobPreparation::~JobPreparation()
 
 void JobPreparation::Report(PreparationStage stage, int percent)
 {
+    // Only the worker reports: the percent it shows never goes back.
+    const int shown = std::max(percent_.load(), std::clamp(percent, 0, 100));
     const int oldStage = stage_.exchange(static_cast<int>(stage));
-    const int oldPercent = percent_.exchange(percent);
-    if (oldStage == static_cast<int>(stage) && oldPercent == percent) return;
+    const int oldPercent = percent_.exchange(shown);
+    if (oldStage == static_cast<int>(stage) && oldPercent == shown) return;
     if (!progressPosted_.exchange(true)) PostMainMessage(WM_JOB_PREPARATION_PROGRESS, machineKey_, 0);
 }
 
 void JobPreparation::Run()
 {
     const auto stage = [this](PreparationStage s) {
-        Report(s, 0);
+        Report(s, Percent());
         if (StageHook()) StageHook()(s);
     };
     const PreparationProgress progress = [this](int percent) {
@@ -159,6 +251,7 @@ void JobPreparation::Run()
         return !cancel_.load();
     };
     try {
+        CopyJobShapes();
         RunPreparation(*input_, result_, stage, progress);
     } catch (const std::bad_alloc&) {
         // The job is too big for this computer: what was made is freed and the start refused.
@@ -168,6 +261,12 @@ void JobPreparation::Run()
         result_.refusal = DispatchRefusal::kOutOfMemory;
     }
     input_.reset();
+    // What the preparation made and let go of (the job's copy, the other pages, the steps
+    // between) goes back to the system before the result is announced.
+    ReturnThreadCache();
+    ReleaseFreedMemory();
+    // A page ready for the hand-over is at 100; a start that ends otherwise keeps its percent.
+    if (result_.refusal == DispatchRefusal::kNone) percent_.store(100);
     stage_.store(static_cast<int>(PreparationStage::kFinished));
     finished_.store(true);
     PostMainMessage(WM_JOB_PREPARATION_DONE, machineKey_, 0);
@@ -179,9 +278,10 @@ JobPreparationResult JobPreparation::TakeResult()
 {
     if (thread_.joinable()) thread_.join();
     if (cancel_.load() && result_.refusal == DispatchRefusal::kNone) {
-        result_.jetList.reset();
-        result_.motionList.reset();
-        result_.preview.reset();
+        // Called on the GUI thread: the lists made for nothing are freed off it.
+        DeleteInBackground(std::move(result_.jetList));
+        DeleteInBackground(std::move(result_.motionList));
+        DeleteInBackground(std::move(result_.preview));
         result_.refusal = DispatchRefusal::kCancelled;
     }
     return std::move(result_);

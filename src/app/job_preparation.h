@@ -1,18 +1,22 @@
 // JobPreparation: the heavy part of one dispatch (pagination or reading the page from the
 // state folder, then geometry preparation and the preview copy) on a worker thread of its own.
 //
-// Ownership: the worker works on what its input holds and nothing else: a copy of the job's
-// shapes, the machine values read under the link lock before it started, and a detached copy
-// of the machine's jet band values. It touches no view, no socket and no machine of the table,
-// and takes no lock of the link. Its files (page files, "PrintFileInfo.txt") go to the
-// machine's state folder; the GUI thread writes the page's start state only when it applies
-// the result.
+// Ownership: the worker works on what its input holds and nothing else: its copy of the job's
+// shapes (made first thing from the job's own, lent to it until then, so the GUI thread never
+// copies millions of shapes), the machine values read under the link lock before it started,
+// and a detached copy of the machine's jet band values. It touches no view, no socket and no
+// machine of the table, and takes no lock of the link. Its files (page files,
+// "PrintFileInfo.txt") go to the machine's state folder; the GUI thread writes the page's
+// start state only when it applies the result.
 // Messages: the worker posts WM_JOB_PREPARATION_PROGRESS when its stage or percent changed (at
 // most one waits at a time) and WM_JOB_PREPARATION_DONE when it ended, both to the main frame
 // with the machine key in wParam. They only wake the GUI thread: the stage, percent and result
 // they announce are read from this object, so a message that arrives late does no harm.
 // Cancel: a flag read between the stages and inside the long loops of pagination and
 // preparation; a cancelled worker ends with refusal kCancelled.
+// Progress: one percent for the whole preparation, never going back: the pagination (or the
+// reading of the page) takes the first part of it, in proportion to the work it is expected to
+// do, the geometry and the preview the rest; 100 once the result is ready for the hand-over.
 #pragma once
 
 #include "app/dispatch_refusal.h"
@@ -27,7 +31,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 class NET_Machine;
 
@@ -49,7 +55,13 @@ struct JobPreparationInput {
     CString jobPath;
     PageSource source = PageSource::kPaginate;
     int32_t page = -1;  // the chosen page (kChosenPage)
-    // A copy of the job's shapes, for a pagination (null when the source needs none).
+    // The job's shapes, for a pagination (null when the source needs none): the worker makes
+    // its own copy of them before anything else, and the GUI thread changes or frees them only
+    // once that copy is made (JobPreparation::WaitUntilCopied).
+    const PlotShapeList* jobSource = nullptr;
+    // The x and y scales the copy of jobSource takes (those of the job's extra directory).
+    std::optional<std::pair<float, float>> copyScale;
+    // The worker's copy of the job's shapes (made from jobSource, or given whole).
     std::unique_ptr<PlotShapeList> jobShapes;
     bool edFile = false;
     CString folder;  // the machine's state folder
@@ -92,12 +104,18 @@ public:
     // True once the worker ended (its result is then ready).
     bool IsFinished() const { return finished_.load(); }
     PreparationStage Stage() const { return static_cast<PreparationStage>(stage_.load()); }
+    // The percent of the whole preparation done (see Progress above).
     int Percent() const { return percent_.load(); }
     // The GUI thread read the progress: the next change posts a message again.
     void ProgressShown() { progressPosted_.store(false); }
     // The result, once IsFinished; a cancel that came before is honoured even when the worker
     // had already finished.
     JobPreparationResult TakeResult();
+
+    // Waits until no worker is still copying list (a job's shapes lent to it): the GUI thread
+    // calls it before it changes a job's shapes or frees them. A copy takes a fraction of a
+    // second; a list no worker copies returns at once.
+    static void WaitUntilCopied(const PlotShapeList* list);
 
     // Tests only, set while no worker runs: called on each worker as a stage begins; it may
     // block for a bounded time to hold the worker there. Empty in the program.
@@ -106,6 +124,8 @@ public:
 private:
     void Run();
     void Report(PreparationStage stage, int percent);
+    // Makes the worker's copy of the lent job shapes and gives them back.
+    void CopyJobShapes();
 
     const uint32_t machineKey_;
     const uint32_t jobRef_;

@@ -10,7 +10,9 @@ PageFilesWriting::PageFilesWriting(const CString& folder, const CString& jobPath
 {
     thread_ = std::thread([this, folder, jobPath, pages = std::move(pages)]() mutable {
         try {
-            saved_ = WritePageFiles(folder, *pages) && WritePrintFileInfo(folder, jobPath, pages->Count(), 0, 0, 0);
+            const auto proceed = [this] { return !stop_.load(); };
+            saved_ = WritePageFiles(folder, *pages, proceed) && proceed() &&
+                     WritePrintFileInfo(folder, jobPath, pages->Count(), 0, 0, 0);
         } catch (const std::exception&) {
             // Out of memory while formatting: the files are not saved, which the caller is
             // told; the half-written page never replaced a file.

@@ -10,6 +10,7 @@
 
 #include "platform/cstring.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -26,8 +27,12 @@ public:
 
     // Waits for the files; true when every one was written.
     bool Saved();
+    // Gives up the files not yet written (the start they were for is dropped); the writing
+    // ends at its next part.
+    void Stop() { stop_.store(true); }
 
 private:
     bool saved_ = false;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };

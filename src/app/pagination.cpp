@@ -8,6 +8,7 @@
 #include "app/resume_state.h"
 #include "app/shape_moves.h"
 #include "app/tool_class.h"
+#include "geometry/int_truncation.h"
 #include "machinelink/net_machine.h"
 #include "platform/file_system.h"
 #include "plotmodel/plot_page.h"
@@ -46,12 +47,16 @@ PlotLoop* LoopOf(PlotShape* shape)
     return loop;
 }
 
-// Percent of a pagination spent grouping loops; the page cutting takes the rest.
-constexpr int kGroupingPercent = 50;
+// Where a pagination's progress stands once the loop finder's passes are done and once the
+// loops are grouped; the page cutting takes the rest.
+constexpr int kPassesDonePercent = 75;
+constexpr int kGroupedPercent = 85;
 
-// Groups the cut work of list into loops with the print shapes inside them; the print work
-// not in a loop stays in list. False when progress cancelled it.
-bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8], const PreparationProgress& progress)
+// Groups the cut work of list into loops with the print shapes inside them; the cut work in no
+// loop goes to lone (the frame first), the print work not in a loop stays in list. False when
+// progress cancelled it (told 0 to kGroupedPercent).
+bool GroupCutWork(PlotShapeList& list, OL_List& loops, PlotShapeList& lone, const uint8_t penTable[8],
+                  const PreparationProgress& progress)
 {
     PlotShapeList work;
     const int threads = ShapeWorkerThreads(0);
@@ -59,23 +64,28 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8]
     CLoopFinder finder;
     PlotShapeList closed, open;
     // The wide rounds after the two passes: 2.1, 3.1, ... below 40, the tolerance summed in
-    // float as it always was. Progress runs with them.
+    // float as it always was. Progress runs with the passes.
     std::vector<float> widening;
     for (float tol = kFirstWideTolerance; tol < kLastWideTolerance; tol += 1.0f) widening.push_back(tol);
+    const size_t passes = widening.size() + 2;
     const auto proceed = [&](size_t pass) {
-        if (pass < 2) return ContinuePreparation(progress, 0);
-        const float tol = widening[pass - 2];
-        return ContinuePreparation(progress, static_cast<int>(kGroupingPercent * (tol - kFirstWideTolerance) /
-                                                              (kLastWideTolerance - kFirstWideTolerance)));
+        return ContinuePreparation(progress, static_cast<int>(kPassesDonePercent * pass / passes));
     };
-    if (!FindLoopsTwoPasses(finder, work, closed, open, kLoopTolerance, widening, proceed)) return false;
+    if (!FindLoopsTwoPasses(finder, work, closed, open, kLoopTolerance, widening, proceed) ||
+        !ContinuePreparation(progress, kPassesDonePercent))
+        return false;
     PlotShape* outer = nullptr;
     finder.FileAllLargeLoops(closed, loops, outer);
+    // The frame is in no list until it becomes a group of its own: a stop frees it.
+    std::unique_ptr<PlotShape> frame(outer);
     finder.SortPlotLoop(loops, kLoopSortBandMm);
-    PlotLoop::GetShapeInList(loops, open, threads);
+    constexpr int kOpenInLoops = kPassesDonePercent + (kGroupedPercent - kPassesDonePercent) / 2;
+    if (!PlotLoop::GetShapeInList(loops, open, threads, PartOfProgress(progress, kPassesDonePercent, kOpenInLoops)))
+        return false;
     work.Append(&open);
 
-    PlotLoop::GetShapeInList(loops, list, threads);
+    if (!PlotLoop::GetShapeInList(loops, list, threads, PartOfProgress(progress, kOpenInLoops, kGroupedPercent)))
+        return false;
     // The groups' bounds, groups shared out on the worker threads; a group of many shapes
     // afterwards, its shapes shared out on them.
     std::vector<PlotLoop*> groups;
@@ -88,12 +98,10 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, const uint8_t penTable[8]
     });
     for (PlotLoop* group : groups)
         if (large(*group)) CalAreaInRuns(group->Shapes(), threads);
-    if (outer != nullptr) loops.AddTail(LoopOf(outer));
-    while (PlotShape* s = work.HeadShape()) {
-        s->GoOut();
-        loops.AddTail(LoopOf(s));
-    }
-    return ContinuePreparation(progress, kGroupingPercent);
+    if (frame) lone.AddTail(frame.release());
+    lone.Append(&work);
+    CalAreaInRuns(lone, threads);
+    return ContinuePreparation(progress, kGroupedPercent);
 }
 
 // Where an item stands against the page width.
@@ -126,43 +134,190 @@ PlotShape* FeedLine(double fromX)
     return line;
 }
 
-// Cuts pages off the loops and the print shapes until both are empty; false when progress
-// cancelled it (told the share of items placed, from startPercent to 100).
-bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_t width, bool sortGroups,
-              const PageMachineValues& machine, const PreparationProgress& progress, int startPercent)
+// Coordinates below this are whole numbers or finer in a float, and an integral move of a
+// point that keeps it between 0 and where it was is exact (2^24 units, 419 m).
+constexpr int64_t kExactFloatLimit = int64_t{1} << 24;
+// Items placed between two looks at the cancel flag within a page.
+constexpr size_t kItemsPerCancelCheck = 4096;
+
+// The items of one kind (loop groups, or print shapes) still to be paged, with their places in
+// the list that owns them until a page takes them. A page looks only at the items it reaches:
+// those it already reached and did not take (in list order), and those that start before its
+// width now. Every other item starts at or right of the width of every page cut so far, so the
+// pages' moves left kept its points between 0 and where they were: while that holds (each page
+// moves by a whole number of units, at least 0) and its points lie below kExactFloatLimit,
+// moving it once by the sum of those moves, when a page reaches it, gives the points that the
+// moves page by page gave. The others are reached from the first page on.
+template <class Item>
+class ItemsToPage {
+public:
+    struct Entry {
+        uint32_t place;
+        int64_t reach;  // a page takes the item up once reach - moved <= its width
+        Item item;
+    };
+
+    // Files items, given in list order with their cached bounds; pointsBox(item) tells
+    // whether those are the bounds of its points (a page after the first sees those).
+    template <class PointsBox>
+    ItemsToPage(const std::vector<std::pair<Item, CArea>>& items, int32_t width, PointsBox pointsBox)
+    {
+        for (uint32_t place = 0; place < items.size(); ++place) {
+            const CArea& box = items[place].second;
+            const Entry e{place, std::min<int64_t>(int64_t{box.xmin} + 1, box.xmax), items[place].first};
+            if (!box.IsInvalid() && box.xmin >= width && box.xmax < kExactFloatLimit && pointsBox(e.item))
+                ahead_.push_back(e);
+            else
+                reached_.push_back(e);
+        }
+        std::sort(ahead_.begin(), ahead_.end(),
+                  [](const Entry& a, const Entry& b) { return a.reach != b.reach ? a.reach < b.reach : a.place < b.place; });
+    }
+
+    bool Done() const { return reached_.empty() && next_ == ahead_.size(); }
+    // Takes up, in list order among the items reached, those that a page of width reaches
+    // after the pages before it moved the items by moved (all of them when all is set); move
+    // moves an item by moved when pages came before.
+    template <class Move>
+    void Reach(int64_t moved, int32_t width, bool pagesBefore, bool all, Move move)
+    {
+        const size_t from = next_;
+        while (next_ < ahead_.size() && (all || ahead_[next_].reach - moved <= width)) {
+            if (pagesBefore) move(ahead_[next_].item, moved);
+            ++next_;
+        }
+        if (next_ == from) return;
+        std::sort(ahead_.begin() + static_cast<ptrdiff_t>(from), ahead_.begin() + static_cast<ptrdiff_t>(next_),
+                  [](const Entry& a, const Entry& b) { return a.place < b.place; });
+        const size_t kept = reached_.size();
+        reached_.insert(reached_.end(), ahead_.begin() + static_cast<ptrdiff_t>(from),
+                        ahead_.begin() + static_cast<ptrdiff_t>(next_));
+        std::inplace_merge(reached_.begin(), reached_.begin() + static_cast<ptrdiff_t>(kept), reached_.end(),
+                           [](const Entry& a, const Entry& b) { return a.place < b.place; });
+    }
+    // The items reached, in list order; a page's walk replaces them by what it leaves.
+    std::vector<Entry>& Reached() { return reached_; }
+
+private:
+    std::vector<Entry> reached_;
+    std::vector<Entry> ahead_;
+    size_t next_ = 0;
+};
+
+// A piece of cut work the pages take whole or split: a group of loops with what lies inside
+// them, or a cut shape in no loop, which pages as a group of its own.
+struct CutItem {
+    PlotLoop* group = nullptr;
+    PlotShape* lone = nullptr;
+
+    const CArea& Box() const { return group != nullptr ? *group->GetArea() : lone->GetArea(); }
+    // Moves the item left by shift units and works its bounds out again.
+    void MoveLeft(int32_t shift) const
+    {
+        if (group != nullptr) {
+            group->Shapes().Move(-shift, 0);
+            group->CalArea(1);
+        } else {
+            lone->Move(static_cast<float>(-shift), 0.0f);
+            lone->CalArea();
+        }
+    }
+};
+
+// Cuts pages off the cut work (the groups of loops, then the cut shapes in no loop, which the
+// lists own) and the print shapes until all are empty; false when progress cancelled it (told
+// the share of items placed, from startPercent to 100). Every page walks the cut work and
+// then the print shapes in list order, each taken whole, split at the width (the right part
+// keeping its place) or left for a later page; its cut work is ordered in strips when
+// sortGroups is set.
+bool CutPages(OL_List& loops, PlotShapeList& lone, PlotShapeList& shapes, PlotPageList& pages, int32_t width,
+              bool sortGroups, const PageMachineValues& machine, const PreparationProgress& progress, int startPercent)
 {
     const double w = width;
-    const double items = static_cast<double>(loops.Count()) + shapes.Count();
-    while (loops.Count() > 0 || shapes.Count() > 0) {
-        const double remaining = static_cast<double>(loops.Count()) + shapes.Count();
-        if (!ContinuePreparation(progress,
-                                 startPercent + static_cast<int>((100 - startPercent) * (1.0 - remaining / items))))
-            return false;
+    const auto count = [&] { return static_cast<double>(loops.Count()) + lone.Count() + shapes.Count(); };
+    const double items = count();
+    const auto tell = [&] {
+        return ContinuePreparation(progress, startPercent + static_cast<int>((100 - startPercent) * (1.0 - count() / items)));
+    };
+    std::vector<std::pair<CutItem, CArea>> cutItems;
+    for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) cutItems.push_back({{LoopAt(o), nullptr}, *LoopAt(o)->GetArea()});
+    for (PlotShape* s = lone.HeadShape(); s; s = lone.ShapeAfter(s)) cutItems.push_back({{nullptr, s}, s->GetArea()});
+    // The groups' bounds, and the lone shapes', were just worked out from their points.
+    ItemsToPage<CutItem> cutLeft(cutItems, width, [](const CutItem&) { return true; });
+    cutItems = {};
+    std::vector<std::pair<PlotShape*, CArea>> shapeItems;
+    for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s)) shapeItems.push_back({s, s->GetArea()});
+    ItemsToPage<PlotShape*> shapesLeft(shapeItems, width, [](PlotShape* s) {
+        OL_Box points;
+        s->CalBox(points);
+        return TruncateToInt32(points.xmin) == s->GetArea().xmin && TruncateToInt32(points.xmax) == s->GetArea().xmax;
+    });
+    shapeItems = {};
+    const auto moveItem = [](const CutItem& item, int64_t by) { item.MoveLeft(static_cast<int32_t>(by)); };
+    const auto moveShape = [](PlotShape* s, int64_t by) {
+        s->Move(static_cast<float>(-by), 0.0f);
+        s->CalArea();
+    };
+    // What the pages cut so far moved the items not reached by.
+    int64_t moved = 0;
+    size_t placed = 0;
+    const auto check = [&] { return ++placed % kItemsPerCancelCheck != 0 || tell(); };
+    for (int pageIndex = 0; !cutLeft.Done() || !shapesLeft.Done(); ++pageIndex) {
+        if (!tell()) return false;
+        cutLeft.Reach(moved, width, pageIndex > 0, false, moveItem);
+        shapesLeft.Reach(moved, width, pageIndex > 0, false, moveShape);
         double left = w;
         double right = 0.0;
-        OL_List groups;
-        auto* page = new PlotPage;
+        auto page = std::make_unique<PlotPage>();
 
-        for (OL_Object* o = loops.GetHead(); o;) {
-            OL_Object* next = loops.GetNext(o);
-            PlotLoop* loop = LoopAt(o);
-            const Fit fit = PlaceOnPage(*loop->GetArea(), w, left, right);
+        // The cut work this page takes, in walk order; the lists hold it meanwhile.
+        std::vector<CutItem> taken;
+        std::vector<CArea> takenBoxes;
+        OL_List takenGroups;
+        PlotShapeList takenLone;
+        std::vector<ItemsToPage<CutItem>::Entry> keptItems;
+        for (const auto& e : cutLeft.Reached()) {
+            if (!check()) return false;
+            const CutItem& item = e.item;
+            const Fit fit = PlaceOnPage(item.Box(), w, left, right);
             if (fit == Fit::kWhole) {
-                loop->GoOut();
-                groups.AddTail(loop);
+                if (item.group != nullptr) {
+                    item.group->GoOut();
+                    takenGroups.AddTail(item.group);
+                } else {
+                    item.lone->GoOut();
+                    takenLone.AddTail(item.lone);
+                }
+                taken.push_back(item);
+                takenBoxes.push_back(item.Box());
             } else if (fit == Fit::kSplit) {
                 auto* leftPart = new PlotLoop;
                 auto* rightPart = new PlotLoop;
-                loop->Split(width, *leftPart, *rightPart);
-                groups.AddTail(leftPart);
-                loops.InsertBehind(rightPart, loop);
-                delete loop;
+                if (item.group != nullptr) {
+                    item.group->Split(width, *leftPart, *rightPart);
+                    delete item.group;
+                } else {
+                    // As a group of its own would be split.
+                    item.lone->CutByVLine(width, &leftPart->Shapes(), &rightPart->Shapes());
+                    leftPart->CalArea(1);
+                    rightPart->CalArea(1);
+                    delete item.lone;
+                }
+                takenGroups.AddTail(leftPart);
+                taken.push_back({leftPart, nullptr});
+                takenBoxes.push_back(*leftPart->GetArea());
+                loops.AddTail(rightPart);
+                keptItems.push_back({e.place, e.reach, {rightPart, nullptr}});
+            } else {
+                keptItems.push_back(e);
             }
-            o = next;
         }
+        cutLeft.Reached().swap(keptItems);
 
-        for (PlotShape* s = shapes.HeadShape(); s;) {
-            PlotShape* next = shapes.ShapeAfter(s);
+        std::vector<ItemsToPage<PlotShape*>::Entry> keptShapes;
+        for (const auto& e : shapesLeft.Reached()) {
+            if (!check()) return false;
+            PlotShape* s = e.item;
             const Fit fit = PlaceOnPage(s->GetArea(), w, left, right);
             if (fit == Fit::kWhole) {
                 s->GoOut();
@@ -174,23 +329,32 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
                 for (PlotShape* piece = rightPieces.HeadShape(); piece; piece = rightPieces.HeadShape()) {
                     piece->GoOut();
                     shapes.InsertFront(piece, s);
+                    keptShapes.push_back({e.place, e.reach, piece});
                 }
                 delete s;
+            } else {
+                keptShapes.push_back(e);
             }
-            s = next;
+        }
+        shapesLeft.Reached().swap(keptShapes);
+
+        // The cut work in strip order; each group's shapes from its last to its outer loop.
+        const std::vector<size_t> order = CLoopFinder::StripOrder(takenBoxes, sortGroups ? kPageSortBandMm : 0);
+        for (size_t i : order) {
+            if (const CutItem& item = taken[i]; item.group != nullptr) {
+                PlotShapeList& groupShapes = item.group->Shapes();
+                while (PlotShape* tail = static_cast<PlotShape*>(groupShapes.GetTail())) {
+                    tail->GoOut();
+                    page->CutList().AddTail(tail);
+                }
+                delete item.group;
+            } else {
+                item.lone->GoOut();
+                page->CutList().AddTail(item.lone);
+            }
         }
 
-        if (sortGroups) CLoopFinder().SortPlotLoop(groups, kPageSortBandMm);
-        while (OL_Object* o = groups.GetHead()) {
-            PlotShapeList& groupShapes = LoopAt(o)->Shapes();
-            while (PlotShape* tail = static_cast<PlotShape*>(groupShapes.GetTail())) {
-                tail->GoOut();
-                page->CutList().AddTail(tail);
-            }
-            delete o;
-        }
-
-        const bool more = loops.Count() > 0 || shapes.Count() > 0;
+        const bool more = !cutLeft.Done() || !shapesLeft.Done();
         const double feed = machine.feedAllowanceMm * kUnitsPerMm;
         if (more)
             page->CutList().AddTail(FeedLine(std::min(feed + left, machine.xRangeMax)));
@@ -198,17 +362,21 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
             page->CutList().AddTail(FeedLine(std::min(feed + right, machine.xRangeMax)));
         CalAreaInRuns(page->DrawList(), ShapeWorkerThreads(0));
         CalAreaInRuns(page->CutList(), ShapeWorkerThreads(0));
-        pages.AddTail(page);
+        pages.AddTail(page.release());
 
+        // The next page starts where the first item left waiting begins. A move right (an item
+        // left of 0 waits) would break what the items not reached keep: they are all taken up.
+        if (left < 0) {
+            cutLeft.Reach(moved, width, pageIndex > 0, true, moveItem);
+            shapesLeft.Reach(moved, width, pageIndex > 0, true, moveShape);
+        }
         const int32_t shift = static_cast<int32_t>(left);
-        for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) {
-            LoopAt(o)->Shapes().Move(-shift, 0);
-            LoopAt(o)->CalArea(1);
+        for (const auto& e : cutLeft.Reached()) e.item.MoveLeft(shift);
+        for (const auto& e : shapesLeft.Reached()) {
+            e.item->Move(static_cast<float>(-left), 0.0f);
+            e.item->CalArea();
         }
-        for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s)) {
-            s->Move(static_cast<float>(-left), 0.0f);
-            s->CalArea();
-        }
+        moved += shift;
     }
     return true;
 }
@@ -217,10 +385,8 @@ bool CutPages(OL_List& loops, PlotShapeList& shapes, PlotPageList& pages, int32_
 PlotPage* CopyOfPage(const PlotPage& page, int threads)
 {
     auto copy = std::make_unique<PlotPage>();
-    for (auto [from, to] : {std::pair{&page.DrawList(), &copy->DrawList()}, {&page.CutList(), &copy->CutList()}}) {
-        CopyShapesInRuns(ShapePointers(*from), *to, threads, [](PlotShape& shape) { return shape.NewCopy(); });
-        to->SetArea(from->GetArea());
-    }
+    CopyListInRuns(page.DrawList(), copy->DrawList(), threads);
+    CopyListInRuns(page.CutList(), copy->CutList(), threads);
     return copy.release();
 }
 
@@ -241,8 +407,9 @@ int PaginateByWidth(PlotShapeList& list, PlotPageList& pages, int32_t width, con
 {
     if (width < kMinCutWidth) return 0;
     OL_List loops;
-    if (!GroupCutWork(list, loops, machine.penTable, progress)) return 0;
-    return CutPages(loops, list, pages, width, true, machine, progress, kGroupingPercent) ? 1 : 0;
+    PlotShapeList lone;
+    if (!GroupCutWork(list, loops, lone, machine.penTable, progress)) return 0;
+    return CutPages(loops, lone, list, pages, width, true, machine, progress, kGroupedPercent) ? 1 : 0;
 }
 
 int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, const PageMachineValues& machine,
@@ -262,7 +429,8 @@ int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, c
         group->CalArea(1);
         groups.AddTail(group);
     }
-    return CutPages(groups, list, pages, width, false, machine, progress, 0) ? 1 : 0;
+    PlotShapeList noLone;
+    return CutPages(groups, noLone, list, pages, width, false, machine, progress, 0) ? 1 : 0;
 }
 
 int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const PageMachineValues& machine,

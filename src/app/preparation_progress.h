@@ -13,3 +13,11 @@ inline bool ContinuePreparation(const PreparationProgress& progress, int percent
 {
     return !progress || progress(percent);
 }
+
+// The progress of one part of a piece of work: the part's 0..100 told to progress as from..to
+// of the whole (empty when progress is).
+inline PreparationProgress PartOfProgress(const PreparationProgress& progress, int from, int to)
+{
+    if (!progress) return {};
+    return [progress, from, to](int percent) { return progress(from + (to - from) * percent / 100); };
+}

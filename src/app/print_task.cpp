@@ -5,6 +5,7 @@
 #include "app/contour_recognition.h"
 #include "app/dxf_import.h"
 #include "app/font_notice.h"
+#include "app/job_preparation.h"
 #include "app/string_table.h"
 #include "hpgl/hpgl_stream_explainer.h"
 #include "platform/message_box.h"
@@ -103,8 +104,15 @@ CPrintTask::~CPrintTask()
     DeleteLists();
 }
 
+void CPrintTask::WaitUntilCopied() const
+{
+    JobPreparation::WaitUntilCopied(jobList);
+    JobPreparation::WaitUntilCopied(previewList);
+}
+
 void CPrintTask::DeleteLists()
 {
+    WaitUntilCopied();
     delete jobList;
     delete previewList;
     jobList = previewList = nullptr;
@@ -147,7 +155,9 @@ int CPrintTask::LoadFromPath(const CString& p)
 
 PlotShapeCutList* CPrintTask::NewJobList()
 {
-    // A list left by an earlier failed load is deleted, not overwritten.
+    // A list left by an earlier failed load is deleted, not overwritten (once no start still
+    // copies it).
+    WaitUntilCopied();
     delete jobList;
     selection.RemoveAll();
     jobList = new PlotShapeCutList();

@@ -83,6 +83,10 @@ public:
     uint32_t preparingStage = 0;
     int32_t preparingPercent = 0;
 
+    // Waits until no start still copies this job's shapes, lent to its preparation: the GUI
+    // thread calls it before it changes or frees them.
+    void WaitUntilCopied() const;
+
 private:
     // Clears the HX and ED flags, the resume mark and the page count and index.
     void ClearFileMarks();

@@ -338,7 +338,7 @@ int ReadNewestCutState(const CString& folder, int32_t& cutEnd)
     return 0;
 }
 
-int WritePageFile(const CString& path, const PlotPage& page)
+int WritePageFile(const CString& path, const PlotPage& page, const std::function<bool()>& proceed)
 {
     // The shapes in file order, cut into parts of about kPageFilePartPoints points.
     std::vector<const PlotShape*> shapes;
@@ -373,6 +373,7 @@ int WritePageFile(const CString& path, const PlotPage& page)
         if (!write(kHeader, sizeof kHeader - 1)) return false;
         std::vector<CStringA> texts(std::min(batch, parts));
         for (size_t from = 0; from < parts; from += batch) {
+            if (proceed && !proceed()) return false;
             const size_t count = std::min(batch, parts - from);
             RunShapeRuns(static_cast<int>(count), threads,
                          [&](int r, ShapeRunControl&) { formatPart(from + static_cast<size_t>(r), texts[static_cast<size_t>(r)]); },
@@ -385,11 +386,11 @@ int WritePageFile(const CString& path, const PlotPage& page)
     return ReplaceFileAtomically(path, produce) ? 1 : 0;
 }
 
-int WritePageFiles(const CString& folder, const PlotPageList& pages)
+int WritePageFiles(const CString& folder, const PlotPageList& pages, const std::function<bool()>& proceed)
 {
     int32_t index = 0;
     for (PlotPage* page = pages.HeadPage(); page; page = pages.PageAfter(page), ++index)
-        if (!WritePageFile(GetPageFilePath(folder, index), *page)) return 0;
+        if (!WritePageFile(GetPageFilePath(folder, index), *page, proceed)) return 0;
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/cstring.h"
 
 #include <cstdint>
+#include <functional>
 
 class NET_Machine;
 class PlotPage;
@@ -59,10 +60,12 @@ int ReadNewestCutState(const CString& folder, int32_t& cutEnd);
 
 // Writes the page's drawing list and then its cutting list as HPGL ("HX;IN;", then "SP%d;"
 // whenever the pen changes and each shape's text). Cut modes and rec indexes 1-16 travel as
-// pens 20-35 and 60-75.
-int WritePageFile(const CString& path, const PlotPage& page);
-// Writes page i of pages to folder + "/page" i ".plt"; 1 when every page was written.
-int WritePageFiles(const CString& folder, const PlotPageList& pages);
+// pens 20-35 and 60-75. proceed is asked between parts of the text; false gives up the file
+// (what was there stays) and returns 0.
+int WritePageFile(const CString& path, const PlotPage& page, const std::function<bool()>& proceed = {});
+// Writes page i of pages to folder + "/page" i ".plt"; 1 when every page was written. proceed
+// as for WritePageFile.
+int WritePageFiles(const CString& folder, const PlotPageList& pages, const std::function<bool()>& proceed = {});
 // Appends the shapes of a page file to list, with cut modes and rec indexes restored from
 // their pens and shapes of line type above 1 dashed; 1 when the file gave shapes. A file
 // whose points or dashes would pass kLoadPointBudget gives nothing, and the operator is told.

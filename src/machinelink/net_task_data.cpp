@@ -1,10 +1,12 @@
 // Net_TaskData: the locked hand-over of a job's two cut lists and the resume accounting.
 #include "machinelink/net_task_data.h"
 
+#include "platform/freed_memory.h"
 #include "plotmodel/plot_shape_cut_list.h"
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <utility>
 
 Net_TaskData::Net_TaskData() : stampMs_(MonotonicMs()) {}
@@ -22,8 +24,9 @@ void Net_TaskData::DeleteHeld(const PlotShapeCutList* keepA, const PlotShapeCutL
     PlotShapeCutList* first = firstList_;
     PlotShapeCutList* second = secondList_ == first ? nullptr : secondList_;
     firstList_ = secondList_ = nullptr;
-    if (first && first != keepA && first != keepB) delete first;
-    if (second && second != keepA && second != keepB) delete second;
+    // A job's lists may hold millions of shapes: they are freed off the calling thread.
+    if (first && first != keepA && first != keepB) DeleteInBackground(std::unique_ptr<PlotShapeCutList>(first));
+    if (second && second != keepA && second != keepB) DeleteInBackground(std::unique_ptr<PlotShapeCutList>(second));
 }
 
 int Net_TaskData::SetData(PlotShapeCutList* first, uint32_t printTask, PlotShapeCutList* second)

@@ -75,7 +75,8 @@ public:
     int32_t pauseValue3 = 0;           // pulse count of the last resume point
 
 private:
-    // Deletes the lists held, each once, except those listed in keep.
+    // Deletes the lists held, each once, except those listed in keep, on the background
+    // freeing thread (FreeInBackground).
     void DeleteHeld(const PlotShapeCutList* keepA, const PlotShapeCutList* keepB);
 
     PlotShapeCutList* firstList_ = nullptr;   // owned: the job's print list

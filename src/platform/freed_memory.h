@@ -1,10 +1,14 @@
-// How memory freed on one thread serves the allocations of another.
+// How memory freed on one thread serves the allocations of another, and how freed memory goes
+// back to the system.
 //
 // The builds without sanitizers allocate through tcmalloc: its thread caches serve the worker
 // threads without a shared lock, memory freed on any thread serves every other, and it hands
-// free spans back to the system by itself. The sanitized builds allocate through glibc's
-// malloc, whose arenas need the cap below.
+// free spans back to the system slowly by itself. The sanitized builds allocate through
+// glibc's malloc, whose arenas need the cap below.
 #pragma once
+
+#include <functional>
+#include <memory>
 
 // Under glibc's malloc: caps the heap at two arenas, the first thread's and one that every
 // other thread shares, once per process; a no-op under tcmalloc or another C library. The
@@ -14,3 +18,28 @@
 // while the first thread frees the job's hold both at once (about a third more resident
 // memory on a 50 MB job).
 void LimitHeapArenas();
+
+// Hands the heap's free memory back to the system: after a large piece of work ended, the
+// process returns to about the size it had before it. Under tcmalloc the free spans go back
+// in steps of kReleaseStepBytes, each holding the allocator's page heap only for that step;
+// under glibc's malloc through malloc_trim; under a sanitizer's allocator nothing happens.
+void ReleaseFreedMemory();
+inline constexpr size_t kReleaseStepBytes = size_t{64} << 20;
+// Gives the calling thread's cache of freed blocks back to the heap all threads share (under
+// tcmalloc each thread keeps one, and blocks held there keep whole spans from going back): a
+// thread that worked and now waits calls it before ReleaseFreedMemory.
+void ReturnThreadCache();
+
+// Runs free() on a thread of the process's own, in the order handed over, so that the thread
+// letting go of millions of objects (the GUI thread) does not wait for their frees; the
+// memory is handed back to the system (ReleaseFreedMemory) once nothing more waits. In a
+// process forked from the one that started the thread, free() runs at once.
+void FreeInBackground(std::function<void()> free);
+// Deletes object on that thread.
+template <class T>
+void DeleteInBackground(std::unique_ptr<T> object)
+{
+    if (object) FreeInBackground([p = object.release()] { delete p; });
+}
+// Waits until everything handed to FreeInBackground was freed and handed back.
+void WaitForBackgroundFrees();

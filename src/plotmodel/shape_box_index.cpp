@@ -59,29 +59,36 @@ int64_t ShapeBoxIndex::CellY(int64_t y) const { return std::clamp<int64_t>((y - 
 void ShapeBoxIndex::Meeting(const CArea& area, std::vector<uint32_t>& places) const
 {
     places.clear();
-    // A bit per place: a shape filed in several cells is marked once, and the marks are read
-    // in place order.
-    std::vector<uint64_t> marks((shapes_.size() + 63) / 64, 0);
-    size_t lo = marks.size(), hi = 0;
-    const auto mark = [&](uint32_t i) {
-        if (gone_[i]) return;
-        marks[i / 64] |= uint64_t{1} << (i % 64);
-        lo = std::min<size_t>(lo, i / 64);
-        hi = std::max<size_t>(hi, i / 64);
+    // The candidates of the cells the area covers and those aside; a shape filed in several
+    // cells comes more than once.
+    const auto take = [&](uint32_t i) {
+        if (!gone_[i] && boxes_[i].IsIntersectWith(area)) places.push_back(i);
     };
-    for (uint32_t i : aside_) mark(i);
+    for (uint32_t i : aside_) take(i);
     if (columns_ > 0 && !area.IsInvalid()) {
         for (int64_t cy = CellY(area.ymin); cy <= CellY(area.ymax); ++cy)
             for (int64_t cx = CellX(area.xmin); cx <= CellX(area.xmax); ++cx) {
                 const size_t k = static_cast<size_t>(cy * columns_ + cx);
-                for (uint32_t j = cellStart_[k]; j < cellStart_[k + 1]; ++j) mark(cellItems_[j]);
+                for (uint32_t j = cellStart_[k]; j < cellStart_[k + 1]; ++j) take(cellItems_[j]);
             }
     }
-    for (size_t w = lo; w <= hi && w < marks.size(); ++w)
-        for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
-            const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
-            if (boxes_[i].IsIntersectWith(area)) places.push_back(i);
-        }
+    if (places.empty()) return;
+    // In place order, each once: sorted when they are few for the places they span, else
+    // marked in a bit per place of that span and read back in order. The work follows what
+    // the area meets, not the size of the list.
+    const auto [lo, hi] = std::minmax_element(places.begin(), places.end());
+    const uint32_t first = *lo, span = *hi - *lo + 1;
+    if (places.size() * 64 < span) {
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        return;
+    }
+    std::vector<uint64_t> marks((span + 63) / 64, 0);
+    for (uint32_t i : places) marks[(i - first) / 64] |= uint64_t{1} << ((i - first) % 64);
+    places.clear();
+    for (size_t w = 0; w < marks.size(); ++w)
+        for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1)
+            places.push_back(first + static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
 }
 
 void ShapeBoxIndex::MoveOut(uint32_t place, PlotShapeList& to)

@@ -180,6 +180,18 @@ void CopyShapesInRuns(const std::vector<PlotShape*>& shapes, PlotShapeList& to, 
     JoinRuns(copies, to);
 }
 
+void CopyListInRuns(const PlotShapeList& from, PlotShapeList& to, int threads)
+{
+    to.Clear();
+    CopyShapesInRuns(ShapePointers(from), to, threads, [](PlotShape& shape) { return shape.NewCopy(); });
+    to.SetArea(from.GetArea());
+}
+
+void ScaleInRuns(PlotShapeList& list, float sx, float sy, int threads)
+{
+    CalAreaInRuns(list, threads, [sx, sy](PlotShape& shape) { shape.Scale(sx, sy); });
+}
+
 CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& before)
 {
     const std::vector<PlotShape*> shapes = ShapePointers(list);

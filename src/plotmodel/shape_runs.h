@@ -69,6 +69,12 @@ void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<vo
 // order, so no thread walks the copies again.
 void CopyShapesInRuns(const std::vector<PlotShape*>& shapes, PlotShapeList& to, int threads,
                       const std::function<PlotShape*(PlotShape&)>& copy);
+// to = from (to emptied, then a NewCopy of every shape of from in order and from's bounds),
+// the shapes copied on threads threads.
+void CopyListInRuns(const PlotShapeList& from, PlotShapeList& to, int threads);
+// Scales every shape of list by (sx, sy) and works its bounds and the list's out again, on
+// threads threads.
+void ScaleInRuns(PlotShapeList& list, float sx, float sy, int threads);
 // list.CalArea(1), the shapes' bounds worked out on threads threads.
 // With before, each shape is first given to it (on the thread that works out its bounds).
 CArea CalAreaInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& before = {});

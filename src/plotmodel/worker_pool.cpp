@@ -12,6 +12,8 @@ namespace {
 
 // The most workers the pool starts: the most threads per-shape work asks for.
 constexpr int kPoolWorkers = 8;
+// How long a worker that worked waits for the next job before it gives its freed memory back.
+constexpr std::chrono::milliseconds kIdleBeforeReturn{50};
 
 thread_local bool onPoolWorker = false;
 
@@ -66,9 +68,20 @@ void WorkerPool::Work()
 {
     onPoolWorker = true;
     std::unique_lock<std::mutex> hold(lock_);
+    bool worked = false;
     for (;;) {
         Job* job = nullptr;
-        wake_.wait(hold, [&] { return (job = NextJob()) != nullptr; });
+        // A worker left idle for a while after working gives back what it freed, so that a
+        // finished or stopped preparation leaves no memory behind in its cache.
+        if (worked && !wake_.wait_for(hold, kIdleBeforeReturn, [&] { return (job = NextJob()) != nullptr; })) {
+            hold.unlock();
+            ReturnThreadCache();
+            ReleaseFreedMemory();
+            hold.lock();
+            worked = false;
+        }
+        if (job == nullptr) wake_.wait(hold, [&] { return (job = NextJob()) != nullptr; });
+        worked = true;
         ++job->active_;
         hold.unlock();
         for (int r; !job->closed.load(std::memory_order_relaxed) && (r = job->next_.fetch_add(1)) < job->runs;)

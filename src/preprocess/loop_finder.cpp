@@ -129,7 +129,7 @@ void CLoopFinder::LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol
     }
 }
 
-void CLoopFinder::BreakAtAngle(PlotShapeList& shapes, float degrees)
+void CLoopFinder::BreakAtAngle(PlotShapeList& shapes, float degrees, const std::function<bool()>& proceed)
 {
     const float tanTol = std::tan(static_cast<float>(degrees * kPi / 180.0));
     // Runs of shapes are broken on the worker threads and their pieces joined in list order.
@@ -138,15 +138,17 @@ void CLoopFinder::BreakAtAngle(PlotShapeList& shapes, float degrees)
     const int threads = ShapeWorkerThreads(0);
     auto runs = SplitIntoRuns(shapes, RunsForThreads(threads));
     std::vector<std::unique_ptr<PlotShapeList>> pieces(runs.size());
-    RunShapeRuns(static_cast<int>(runs.size()), threads, [&](int r, ShapeRunControl&) {
+    for (auto& made : pieces) made = std::make_unique<PlotShapeList>();
+    const bool whole = RunShapeRuns(static_cast<int>(runs.size()), threads, [&](int r, ShapeRunControl& control) {
         const size_t k = static_cast<size_t>(r);
-        pieces[k] = std::make_unique<PlotShapeList>();
         while (PlotShape* s = runs[k]->HeadShape()) {
+            if (!control.Next()) return;
             s->BreakAt(*pieces[k], tanTol);
             delete s;
         }
-    }, {});
+    }, [&proceed](int64_t) { return !proceed || proceed(); });
     JoinRuns(pieces, shapes);
+    if (!whole) JoinRuns(runs, shapes);
 }
 
 ClusterStrokes::ClusterStrokes(std::vector<PlotShape*> open, float joinTol, int threads)

@@ -31,8 +31,10 @@ public:
     // Moves every shape closed within tol, with a box of non-zero width and height and more
     // than 3 points after DeleteRepeatPoint, to loops, oriented so LoopDirection gives 0.
     void LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol);
-    // Replaces every shape by its pieces broken at corners sharper than degrees.
-    void BreakAtAngle(PlotShapeList& shapes, float degrees);
+    // Replaces every shape by its pieces broken at corners sharper than degrees. proceed is
+    // asked now and then on the calling thread; false stops the work: shapes then holds the
+    // pieces made and the shapes not yet broken.
+    void BreakAtAngle(PlotShapeList& shapes, float degrees, const std::function<bool()>& proceed = {});
     // Chains the strokes of shapes end to end (within tol) into loops of at least 100 mm²;
     // every stroke ends in loops (joined into a new shape, the strokes deleted) or in rest.
     // Shapes that are not one sub-polyline of 2 or more points go to rest untouched. The
@@ -53,6 +55,8 @@ public:
     // Orders the groups in strips of band millimetres from x = 0 by their right edge, each
     // strip by ascending top edge; band <= 0 keeps the order.
     void SortPlotLoop(OL_List& groups, int32_t band);
+    // The order SortPlotLoop gives groups of these bounds, as their indices (ties keep theirs).
+    static std::vector<size_t> StripOrder(const std::vector<CArea>& boxes, int32_t band);
     // Joins every cluster of open strokes meeting end to end within tol into longer strokes;
     // everything moves to out and shapes is emptied. Each open stroke in list order not yet
     // joined to another is chained forward from its end, then backward from its start

@@ -2,29 +2,36 @@
 //
 // Method of one round at tolerance tol: the strokes are put into vertical bands of 8000 units
 // from the leftmost stroke (list order within a band). Clusters of strokes connected end to
-// end (within tol per axis) are taken band by band from the left. In a cluster the loop search
-// starts at the leftmost stroke and extends a chain depth first, at each free end trying the
-// touching strokes in the order of their turn (sharpest turn to the right first), until the
-// chain's free end comes back to its start. A closed chain of at least 100 mm² becomes one
-// new shape; its strokes are deleted. Strokes that lead nowhere are set aside until the next
-// loop is found; three failed searches in a row end the cluster, whose strokes stay for the
-// next round in the order they joined the cluster.
+// end (within tol per axis) are taken band by band from the left: a cluster's first stroke is
+// its first in band order, and the flood that takes the cluster goes on, depth first, from the
+// far end of the stroke it took last, taking at each end the strokes that touch it in band
+// order. In a cluster the loop search starts at the leftmost stroke and extends a chain depth
+// first, at each free end trying the touching strokes in the order of their turn (sharpest
+// turn to the right first), until the chain's free end comes back to its start. A closed chain
+// of at least 100 mm² becomes one new shape; its strokes are deleted. Strokes that lead nowhere
+// are set aside until the next loop is found; three failed searches in a row end the cluster,
+// whose strokes stay for the next round in the order they joined the cluster.
 //
 // The rounds of a widening sequence of tolerances share what does not change between them:
-// the strokes are read once into arrays, and each end's neighbours are listed once up to the
-// largest tolerance (StrokeEndNeighbours), so a round visits only its own strokes' lists and
-// moves no shape between lists until the last round ends. Each round gives exactly what a
+// the strokes are read once into arrays, each end's neighbours are listed once by the round
+// that takes them in (StrokeEndNeighbours, the cells of the round past a list's reach), and no
+// shape moves between lists until the last round ends. Each round gives exactly what a
 // LoopFinder call on the list the round before left would: the same clusters in the same
-// order, the same loops, the same order of what is left. Reading the strokes, listing the
-// neighbours and renumbering run on the worker threads; a round takes its clusters on the
-// calling thread, all of them before it searches any (its searches change nothing the taking
-// reads). The clusters share no stroke, so runs of consecutive clusters are searched on the
-// worker threads side by side, and their loops and what they leave are put together in
-// cluster order. A search only decides its loops (a loop's bounds and point count are known
-// from its strokes'); the loops are joined from their strokes on the worker threads once the
-// round's search has ended. While a round searches, the next round's clusters are taken ahead
-// on a thread of its own from the strokes in the order this round leaves them should it join
-// none; they are used only when it joined none.
+// order, the same loops, the same order of what is left.
+//
+// A round redoes only what can have changed. The strokes are kept in groups: no end of a group
+// lies within the last round's tolerance of an end of another, so the floods of a group never
+// meet another group's strokes, and a group is taken and searched alike whatever the others
+// do. A group whose searches joined nothing, none of whose ends meets an end first within the
+// new tolerance (a crowded end counts as meeting one), and whose bands did not move is taken
+// and searched as before: its clusters are kept as they are, in the order they left, and not
+// searched again. The other groups are joined where their ends now meet, never split; each
+// changed group's strokes in band order begin a cluster each when not yet taken, the groups
+// flooded side by side on the worker threads; then the new clusters are searched side by side.
+// The kept clusters and the new ones go in the order of their first strokes. In a round where
+// a quarter of the ends are crowded, floods and searches look ends up in a copy of the cells
+// filed in runs of one group (of one cluster for the searches) from which they take out what
+// they took, or what is no longer free, so a look-up reads only what is left near an end.
 //
 // Band arithmetic is 64-bit so coordinates near the ends of the 32-bit range stay ordered.
 // The depth-first search keeps its own stack, so a chain of any length fits.
@@ -33,6 +40,7 @@
 #include "geometry/int_truncation.h"
 #include "plotmodel/shape_runs.h"
 #include "plotmodel/sort_in_runs.h"
+#include "preprocess/end_cells.h"
 #include "preprocess/stroke_end_neighbours.h"
 #include "preprocess/stroke_ends.h"
 
@@ -43,8 +51,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -60,19 +66,21 @@ constexpr size_t kSortedClusterShare = 16;
 // A cluster this large against the strokes of its round takes its loop starts from the order
 // of all strokes.
 bool LargeCluster(size_t members, size_t strokes) { return members * kSortedClusterShare > strokes; }
-// Search steps between two counts of a searcher's progress.
+// Search or flood steps between two counts of a worker's progress.
 constexpr uint32_t kStepsPerCount = 256;
-// The most bands that are counted into place; more are sorted.
-constexpr uint64_t kMaxCountedBands = 4096;
-// The fewest strokes a run of clusters searched on a worker thread takes.
+// The share of the ends crowded from which a round floods and searches over the cells.
+constexpr double kLiveCrowdedShare = 0.25;
+// The fewest strokes a run of clusters searched or flooded on a worker thread takes.
 constexpr size_t kMinSearchStrokesPerRun = 1024;
 // Rounds between two renumberings of the strokes in the order they were left (the first
 // after the second round).
 constexpr size_t kRoundsPerRenumbering = 4;
-// Strokes or search steps between two calls of the caller's proceed.
+// Strokes between two calls of the caller's proceed on the calling thread.
 constexpr uint32_t kStepsPerProceed = 1u << 14;
 // The fewest strokes a run of work on a worker thread takes.
 constexpr size_t kMinStrokesPerRun = size_t{1} << 13;
+// The most bands that are counted into place; more are sorted.
+constexpr uint64_t kMaxCountedBands = 4096;
 // The fewest loops a run of joins on a worker thread takes.
 constexpr size_t kMinLoopsPerJoinRun = 16;
 // The fewest strokes of one loop a run of its join on a worker thread takes.
@@ -146,10 +154,14 @@ struct JoinedStroke {
 struct FoundLoops {
     std::vector<JoinedStroke> strokes;
     std::vector<uint32_t> begins;  // where each loop begins in strokes
-    void Append(const FoundLoops& other)
+    // Appends the loops [from, to) of other.
+    void Append(const FoundLoops& other, size_t from, size_t to)
     {
-        for (uint32_t b : other.begins) begins.push_back(static_cast<uint32_t>(strokes.size()) + b);
-        strokes.insert(strokes.end(), other.strokes.begin(), other.strokes.end());
+        if (from == to) return;
+        const size_t first = other.begins[from], last = other.End(to - 1);
+        for (size_t k = from; k < to; ++k) begins.push_back(static_cast<uint32_t>(strokes.size() + other.begins[k] - first));
+        strokes.insert(strokes.end(), other.strokes.begin() + static_cast<ptrdiff_t>(first),
+                       other.strokes.begin() + static_cast<ptrdiff_t>(last));
     }
     size_t Count() const { return begins.size(); }
     size_t End(size_t loop) const { return loop + 1 < begins.size() ? begins[loop + 1] : strokes.size(); }
@@ -162,90 +174,100 @@ struct Link {
     bool reversed;
 };
 
+// The strokes of the clusters a round takes anew, cluster after cluster in the round's order.
+struct TakenClusters {
+    std::vector<uint32_t> members;  // the clusters' strokes, each cluster's in the order taken
+    std::vector<uint32_t> begins;   // where each cluster begins in members, then its size
+    std::vector<uint32_t> numbers;  // each cluster's number
+    size_t Count() const { return numbers.size(); }
+};
+
+// What a round's search leaves of the clusters it searched, cluster after cluster.
+struct SearchedClusters {
+    std::vector<uint32_t> left;        // the strokes not joined, each cluster's in its order
+    std::vector<uint32_t> leftBegins;  // where each cluster's strokes begin in left, then their count
+    std::vector<uint8_t> joinedAny;    // by cluster: 1 when its search joined strokes
+};
+
 class LoopRounds {
 public:
     // The strokes in list order, which is also the order of their ids: strokes that follow
     // each other in the list mostly join each other, so a round's reads stay close together.
     // The strokes are read, and their arrays renumbered, on threads worker threads.
+    // goOn is asked now and then while the ends are listed; false stops it (Ready() is then
+    // false and no round may run).
     LoopRounds(CLoopFinder& finder, const std::vector<PlotShape*>& strokes, const std::vector<float>& tolerances,
-               int threads);
+               int threads, const std::function<bool()>& goOn);
+    bool Ready() const { return ends_.Complete(); }
 
-    // The round of that index; loops found go to loops. False when proceed said stop. With
-    // takeNextAhead, the next round's clusters are taken on a thread of its own while this
-    // round's are searched, as they would be should this round join no stroke (they are
-    // taken again otherwise); the next round must then be round + 1, with no renumbering
-    // between.
-    bool Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed, bool takeNextAhead);
+    // The round of that index (rounds come in turn); loops found go to loops. False when
+    // proceed said stop: every stroke not joined is then left.
+    bool Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed);
     bool AnyLeft() const { return !order_.empty(); }
     // Numbers the strokes left anew in their order and forgets the joined ones, so the next
-    // rounds, which meet the strokes in about that order, read their arrays in order.
-    void Renumber();
+    // rounds (from nextRound on), which meet the strokes in about that order, read their
+    // arrays in order.
+    void Renumber(size_t nextRound);
     // The strokes left, in their order; the rounds keep none.
     std::vector<PlotShape*> TakeLeft();
 
 private:
-    LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads);
+    LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads,
+               const std::function<bool()>& goOn);
 
     class Searcher;
     void RankAll();
     void NumberRanks();
     bool Proceed();
-
-    // What a flood notes of the strokes, by id, in two arrays: what the flood reads of every
-    // neighbour it meets, and what the search reads of every neighbour it meets. Apart, each
-    // reads half the memory, so more of what it reads stays near at hand.
-    struct FloodMark {
-        uint32_t stamp = 0;         // the number of the flood that took it, or kJoined
-        uint32_t placeInBands = 0;  // its place in that flood's band order
+    // The round's keys of the strokes: band (high word) and place in order_, so ordering by
+    // key is the band order; notes whether the bands moved since the last round.
+    void MakeKeys();
+    // By group name: 1 for the groups taken and searched anew this round, 0 for those that
+    // would be taken and searched as before.
+    std::vector<uint8_t> ChangedGroups();
+    // Joins the changed groups whose ends meet this round; their strokes are named by the
+    // group they are now in. The names of the changed groups now.
+    std::vector<uint32_t> JoinGroups(const std::vector<uint8_t>& changed);
+    // Takes the clusters of a group, its count strokes in band order: each stroke not yet
+    // taken begins one. Their strokes go to members, cluster after cluster, their places
+    // there to begins (then the total), numbered from firstCluster on; live, when given, is
+    // the copy of the cells the floods take them out of. False when told to stop.
+    bool FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t firstCluster, uint32_t* members,
+                    std::vector<uint32_t>& begins, GroupCells* live, ShapeRunControl& control);
+    // Takes the cluster of stroke seed: the flood from it, depth first, each end's touching
+    // strokes in key order, into members (room for so many). The strokes taken, kNone when
+    // told to stop. FloodLive does the same over the group's live cells.
+    uint32_t Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, std::vector<uint32_t>& freeEnds,
+                   std::vector<uint32_t>& near, ShapeRunControl& control);
+    // Notes stroke id taken by this round's flood of the cluster, at place taken of members
+    // (room for so many), and counts it.
+    void Take(uint32_t id, uint32_t cluster, uint32_t* members, uint32_t room, uint32_t& taken);
+    // An end met by a flood over the live cells: its stroke's key, the end, and its place.
+    struct Met {
+        uint64_t key;
+        uint32_t end, place;
     };
-    struct ClusterPlace {
-        uint32_t cluster = 0;  // its last cluster's number
-        uint32_t place = 0;    // and its place there
-    };
-    struct StrokeStates {
-        std::vector<FloodMark> flood;
-        std::vector<ClusterPlace> in;
-        void Reset(size_t strokes)
-        {
-            flood.assign(strokes, FloodMark{});
-            in.assign(strokes, ClusterPlace{});
-        }
-    };
-    // The clusters of a round, taken before any is searched (a round's searches change
-    // nothing its floods read: a stroke joined was taken by its cluster already).
-    struct RoundClusters {
-        size_t round = 0;
-        int states = 0;                // which of states_ they were noted in
-        uint32_t stamp = 0;            // the stamp of what they took
-        uint32_t firstCluster = 0;     // the number of the first cluster; the others follow
-        std::vector<uint32_t> members;  // the clusters' strokes, cluster after cluster
-        std::vector<uint32_t> begins;   // where each cluster begins in members, then its size
-        std::vector<uint32_t> inBands;  // the round's strokes in band order
-        bool complete = false;          // false when the flood was stopped
-    };
-    // Takes the clusters of the round from the strokes in order, noting them in states_[states];
-    // goOn() is asked at every step and stops the taking when false. Reads nothing a search
-    // writes, so it may run beside the search of another round's clusters.
-    template <class GoOn>
-    void TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn);
-    // Puts the strokes in order into their bands, list order within a band, and notes each
-    // stroke's place there in state: on the worker threads when the bands are few.
-    void BandStrokes(const std::vector<uint32_t>& order, std::vector<FloodMark>& marks, std::vector<uint32_t>& inBands);
-    // Searches the clusters, runs of them side by side on the worker threads; loops go to
-    // loops in cluster order, the strokes not joined to left in cluster order (when stopped,
-    // what was not reached follows in band order).
-    void SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left);
+    uint32_t FloodLive(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells& live,
+                       std::vector<uint32_t>& freePlaces, std::vector<Met>& near, ShapeRunControl& control);
+    // Searches the clusters taken anew side by side on the worker threads, over live (the
+    // cells filed by cluster) when given. Loops go to loops in cluster order.
+    void SearchClusters(const TakenClusters& clusters, GroupCells* live, PlotShapeList& loops, SearchedClusters& out);
     // Joins each loop found into one shape (a closed stroke stays itself) and orients it, the
     // loops shared out on the worker threads; they go to loops in order, their strokes are
     // deleted.
     void JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops);
-    StrokeStates& SearchStates() { return states_[searchStates_]; }
+    // The round's cells filed by group, null while fewer than a quarter of the ends are
+    // crowded this round (lists serve).
+    GroupCells* GroupCellsForRound();
+    // After a stop: every stroke not joined is left, in the order it had.
+    void KeepNotJoined();
 
     // The stamp of a stroke joined into a loop.
     static constexpr uint32_t kJoined = 0xFFFFFFFFu;
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
     CLoopFinder& finder_;
-    int threads_;  // the worker threads a renumbering runs on
+    int threads_;  // the worker threads a round runs on
     std::vector<StrokeFacts> facts_;
     // By stroke id, apart from the facts: each round reads them all to band the strokes.
     std::vector<XSpan> spans_;
@@ -265,8 +287,35 @@ private:
     // How many strokes have a start that is no number: while none has, no cluster is scanned
     // for one.
     size_t unrankedCount_ = 0;
-    // The strokes left, in list order.
+
+    // The strokes left, in list order: units of consecutive strokes, each what one cluster of
+    // the last round left, in its order.
     std::vector<uint32_t> order_;
+    std::vector<uint32_t> unitBegins_;  // where each unit begins in order_, then its size
+    bool anyUnits_ = false;             // false before the first round: no cluster known
+    int64_t listXmin_ = 0;              // the left edge the last round banded from
+    int64_t bandCount_ = 0;             // and its number of bands
+    bool bandsMoved_ = true;
+    // By stroke id: its group, named by one of its strokes. No end of a group is within the
+    // last round's tolerance of an end of another, so a group's floods meet no other group's
+    // strokes; groups are joined as their ends come to meet, never split. By group name: 1
+    // when the group's searches joined strokes in the last round.
+    std::vector<uint32_t> group_;
+    std::vector<uint8_t> lost_;
+    // By stroke id: the number of the round's floods that took it last (kJoined once
+    // joined), and its cluster's number and its place there.
+    struct ClusterPlace {
+        uint32_t cluster = 0;
+        uint32_t place = 0;
+    };
+    std::vector<uint32_t> stamp_;
+    std::vector<ClusterPlace> in_;
+    // The round's scratch by stroke id: the key (MakeKeys); by group name: the union-find's
+    // links and sizes (JoinGroups), then each changed group's index.
+    std::vector<uint64_t> key_;
+    std::vector<uint32_t> inBands_;  // the strokes left in band order (MakeKeys)
+    std::vector<uint32_t> up_, size_;
+    GroupCells groupCells_;
 
     // The round.
     float tol_ = 0.0f;
@@ -274,32 +323,29 @@ private:
     size_t round_ = 0;
     uint32_t steps_ = 0;
     bool stopped_ = false;
-    // Two records per stroke: the search of a round reads one while the next round's
-    // clusters are taken ahead into the other. Both know every stroke joined so far.
-    StrokeStates states_[2];
-    int searchStates_ = 0;
-    // Numbers the floods have given so far (stamps and clusters), never given again.
+    // Numbers given so far (floods and clusters), never given again.
     uint32_t floodNumber_ = 0;
     uint32_t clusterCount_ = 0;
-    RoundClusters clusters_;  // of the round being searched
-    RoundClusters ahead_;     // of the next round, taken ahead
-    bool aheadUsable_ = false;
-    // The strokes joined in the round being searched.
+    // The strokes joined in the round.
     std::vector<uint32_t> joined_;
 };
 
 // The search of clusters of a round, one after the other, with a scratch of its own. The
 // clusters of a round share no stroke, and a search reads of the other strokes only what the
-// taking noted, so several searchers search a round's clusters side by side, each its own.
+// flood noted, so several searchers search a round's clusters side by side, each its own.
 class LoopRounds::Searcher {
 public:
-    // control says when to stop: asked before every cluster, counted every few steps.
-    Searcher(LoopRounds& rounds, ShapeRunControl& control) : rounds_(rounds), control_(control) {}
+    // control says when to stop: asked before every cluster, counted every few steps. live,
+    // when given, is the copy of the cells this searcher alone takes out what is not free of.
+    Searcher(LoopRounds& rounds, ShapeRunControl& control, GroupCells* live)
+        : rounds_(rounds), control_(control), live_(live)
+    {
+    }
 
     // Searches the cluster of that index: loops found go to found (to be joined), the strokes
     // not joined to left in cluster order, the ids of the joined ones to joined. False, with
     // nothing searched and nothing noted, when told to stop before.
-    bool Search(const RoundClusters& clusters, size_t index, FoundLoops& found, std::vector<uint32_t>& left,
+    bool Search(const TakenClusters& clusters, size_t index, FoundLoops& found, std::vector<uint32_t>& left,
                 std::vector<uint32_t>& joined);
 
 private:
@@ -335,25 +381,44 @@ private:
     bool Used(uint32_t k) const { return (flags_[k] & kUsed) != 0; }
     bool Aside(uint32_t k) const { return (flags_[k] & kAside) != 0; }
     bool Free(uint32_t k) const { return flags_[k] == 0; }
+    // The flags of a stroke changed: the live copy takes it out when it is no longer free and
+    // puts it back when it is free again.
+    void Flagged(uint32_t k)
+    {
+        if (!live_) return;
+        if (Free(k)) {
+            live_->PutBack(StartEnd(k));
+            live_->PutBack(FinishEnd(k));
+        } else {
+            live_->TakeOut(StartEnd(k));
+            live_->TakeOut(FinishEnd(k));
+        }
+    }
     void SetInChain(uint32_t k, bool in)
     {
         flags_[k] = static_cast<uint8_t>(in ? flags_[k] | kInChain : flags_[k] & ~kInChain);
+        Flagged(k);
     }
     void SetAside(uint32_t k)
     {
         flags_[k] |= kAside;
         asideList_.push_back(k);
+        Flagged(k);
     }
     void SetUsed(uint32_t k)
     {
         flags_[k] |= kUsed;
-        rounds_.SearchStates().flood[Id(k)].stamp = kJoined;
+        Flagged(k);
+        rounds_.stamp_[Id(k)] = kJoined;
         joined_->push_back(Id(k));
         ++usedCount_;
     }
     void ClearAside()
     {
-        for (uint32_t k : asideList_) flags_[k] &= static_cast<uint8_t>(~kAside);
+        for (uint32_t k : asideList_) {
+            flags_[k] &= static_cast<uint8_t>(~kAside);
+            Flagged(k);
+        }
         asideList_.clear();
     }
     bool AnyFree() const { return usedCount_ + asideList_.size() < members_.size(); }
@@ -362,6 +427,7 @@ private:
 
     LoopRounds& rounds_;
     ShapeRunControl& control_;
+    GroupCells* live_;
     uint32_t steps_ = 0;
     bool stopped_ = false;
     std::vector<uint32_t>* joined_ = nullptr;
@@ -435,21 +501,28 @@ StrokesRead ReadStrokes(const std::vector<PlotShape*>& strokes, int threads)
 }
 
 LoopRounds::LoopRounds(CLoopFinder& finder, const std::vector<PlotShape*>& strokes, const std::vector<float>& tolerances,
-                       int threads)
-    : LoopRounds(finder, ReadStrokes(strokes, threads), tolerances, threads)
+                       int threads, const std::function<bool()>& goOn)
+    : LoopRounds(finder, ReadStrokes(strokes, threads), tolerances, threads, goOn)
 {
 }
 
-LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads)
+LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<float>& tolerances, int threads,
+                       const std::function<bool()>& goOn)
     : finder_(finder), threads_(threads), facts_(std::move(read.facts)), spans_(std::move(read.spans)),
-      ends_(std::move(read.ends), tolerances, threads), nextTo_(std::move(read.nextTo)),
+      ends_(std::move(read.ends), tolerances, threads, goOn), nextTo_(std::move(read.nextTo)),
       boxesWithout_(std::move(read.boxesWithout)), points_(std::move(read.points))
 {
     const size_t n = facts_.size();
     order_.resize(n);
-    for (uint32_t i = 0; i < n; ++i) order_[i] = i;
+    group_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order_[i] = group_[i] = i;
+    // Before the first round every stroke is a group of its own: the first round joins them
+    // as their ends meet.
+    unitBegins_ = {0, static_cast<uint32_t>(n)};
+    lost_.assign(n, 1);
+    stamp_.assign(n, 0);
+    in_.assign(n, ClusterPlace{});
     unrankedCount_ = static_cast<size_t>(std::count_if(facts_.begin(), facts_.end(), Unranked));
-    for (auto& states : states_) states.Reset(n);
 }
 
 bool LoopRounds::Proceed()
@@ -468,15 +541,34 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
     out.clear();
     std::vector<uint32_t>& ends = touchingEnds_;
     ends.clear();
-    const std::vector<ClusterPlace>& in = rounds_.SearchStates().in;
-    rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
-        // The search goes on from the far end of one of these strokes, and orders them by the
-        // vertex next to the end met: both are asked for now, beside the stroke's state.
-        rounds_.ends_.Prefetch(other);
-        __builtin_prefetch(&rounds_.nextTo_[other]);
+    const std::vector<ClusterPlace>& in = rounds_.in_;
+    const auto note = [&](uint32_t other) {
         const ClusterPlace& at = in[other / 2];
         if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
-    });
+    };
+    if (live_) {
+        // What is left in the live copy near the end is of its group and free, unless of
+        // another cluster of the group: few, fewer than its list would name. An end that is no
+        // finite point is within nothing.
+        if (!live_->Filed(end)) return;
+        const StrokeEnd at = live_->Point(end);
+        const float tol = rounds_.tol_;
+        live_->ForEachInNear(end, [&](const GroupEntry& o) {
+            if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
+            // The search may go on from the far end of the stroke: its note is asked for now.
+            live_->Prefetch(o.end ^ 1u);
+            __builtin_prefetch(&rounds_.nextTo_[o.end]);
+            note(o.end);
+        });
+    } else {
+        rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
+            // The search goes on from the far end of one of these strokes, and orders them by
+            // the vertex next to the end met: both are asked for now, beside the stroke's state.
+            rounds_.ends_.Prefetch(other);
+            __builtin_prefetch(&rounds_.nextTo_[other]);
+            note(other);
+        });
+    }
     std::sort(ends.begin(), ends.end());
     for (size_t i = 0; i < ends.size(); ++i)
         if (i == 0 || ends[i] / 2 != ends[i - 1] / 2) out.push_back({ends[i] / 2, (ends[i] & 1) != 0});
@@ -710,12 +802,12 @@ bool LoopRounds::Searcher::Proceed()
     return !stopped_;
 }
 
-bool LoopRounds::Searcher::Search(const RoundClusters& clusters, size_t index, FoundLoops& found,
+bool LoopRounds::Searcher::Search(const TakenClusters& clusters, size_t index, FoundLoops& found,
                                   std::vector<uint32_t>& left, std::vector<uint32_t>& joined)
 {
     stopped_ = stopped_ || control_.Stopped();
     if (stopped_) return false;
-    clusterNumber_ = clusters.firstCluster + static_cast<uint32_t>(index);
+    clusterNumber_ = clusters.numbers[index];
     members_.assign(clusters.members.begin() + clusters.begins[index],
                     clusters.members.begin() + clusters.begins[index + 1]);
     joined_ = &joined;
@@ -740,25 +832,19 @@ bool LoopRounds::Searcher::Search(const RoundClusters& clusters, size_t index, F
     return true;
 }
 
-void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<FloodMark>& marks,
-                             std::vector<uint32_t>& inBands)
+void LoopRounds::MakeKeys()
 {
     // Bands: a stroke goes to band (xmin − list xmin) / 8000, one lower when its xmin lies on
-    // a band border, at most the last band; list order within a band.
-    const size_t n = order.size();
-    inBands.resize(n);
-    if (n == 0) return;
-    // Runs of the order on the worker threads: each finds its extent, then bands and counts
-    // its strokes, then files them at the places the counts before it leave.
+    // a band border, at most the last band; list order within a band. The list's extent is
+    // found in runs on the worker threads.
+    const size_t n = order_.size();
+    key_.resize(facts_.size());
     const size_t runs = IndexRunCount(n, kMinStrokesPerRun, threads_);
-    const auto inRuns = [&](const std::function<void(size_t, size_t, size_t)>& work) {
-        ForEachNumberedRun(n, runs, threads_, work);
-    };
     std::vector<std::pair<int64_t, int64_t>> extents(runs, {CArea::kInvalidMin, CArea::kInvalidMax});
-    inRuns([&](size_t r, size_t from, size_t to) {
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            extents[r].first = std::min<int64_t>(extents[r].first, spans_[order[i]].xmin);
-            extents[r].second = std::max<int64_t>(extents[r].second, spans_[order[i]].xmax);
+            extents[r].first = std::min<int64_t>(extents[r].first, spans_[order_[i]].xmin);
+            extents[r].second = std::max<int64_t>(extents[r].second, spans_[order_[i]].xmax);
         }
     });
     int64_t listXmin = CArea::kInvalidMin, listXmax = CArea::kInvalidMax;
@@ -769,122 +855,333 @@ void LoopRounds::BandStrokes(const std::vector<uint32_t>& order, std::vector<Flo
     const int64_t bandWidth = CLoopFinder::kBandWidth;
     const int64_t width = listXmax - listXmin;
     const int64_t bandCount = std::max<int64_t>(width / bandWidth + 1 + (width % bandWidth != 0 ? 1 : 0), 1);
-    const auto bandOf = [&](uint32_t id) {
-        const int32_t xmin = spans_[id].xmin;
-        int64_t band = (static_cast<int64_t>(xmin) - listXmin) / bandWidth;
-        if (band > 0 && xmin % bandWidth == 0) --band;
-        return std::min(band, bandCount - 1);
-    };
-    if (static_cast<uint64_t>(bandCount) > kMaxCountedBands) {
-        // Bands beyond counting (coordinates far apart): sorted.
-        std::vector<int64_t> bands(n);
-        for (size_t i = 0; i < n; ++i) bands[i] = bandOf(order[i]);
-        std::vector<uint32_t> places(n);
-        for (uint32_t i = 0; i < n; ++i) places[i] = i;
-        std::stable_sort(places.begin(), places.end(), [&](uint32_t a, uint32_t b) { return bands[a] < bands[b]; });
-        for (size_t i = 0; i < n; ++i) inBands[i] = order[places[i]];
-        for (uint32_t i = 0; i < n; ++i) marks[inBands[i]].placeInBands = i;
-        return;
-    }
-    // Counted into place: each run's count of each band, then where each run's strokes of a
-    // band begin (the bands in turn, within a band the runs in turn).
+    // The bands are those of the last round when both the left edge and the band count are.
+    bandsMoved_ = !anyUnits_ || listXmin != listXmin_ || bandCount != bandCount_;
+    listXmin_ = listXmin;
+    bandCount_ = bandCount;
+    // The keys, and the strokes in band order: counted into place (each run's count of each
+    // band, then where each run's strokes of a band begin), or sorted when the bands are too
+    // many to count.
     const size_t bands = static_cast<size_t>(bandCount);
-    std::vector<uint32_t> bandOfPlace(n);
-    std::vector<size_t> counts(runs * bands, 0);
-    inRuns([&](size_t r, size_t from, size_t to) {
-        size_t* count = counts.data() + r * bands;
+    const bool counted = bands <= kMaxCountedBands;
+    std::vector<size_t> at(counted ? runs * bands : 0, 0);
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            bandOfPlace[i] = static_cast<uint32_t>(bandOf(order[i]));
-            ++count[bandOfPlace[i]];
+            const uint32_t id = order_[i];
+            const int32_t xmin = spans_[id].xmin;
+            int64_t band = (static_cast<int64_t>(xmin) - listXmin) / bandWidth;
+            if (band > 0 && xmin % bandWidth == 0) --band;
+            band = std::min(band, bandCount - 1);
+            key_[id] = static_cast<uint64_t>(band) << 32 | static_cast<uint64_t>(i);
+            if (counted) ++at[r * bands + static_cast<size_t>(band)];
         }
     });
-    size_t at = 0;
+    inBands_.resize(n);
+    if (!counted) {
+        inBands_ = order_;
+        std::sort(inBands_.begin(), inBands_.end(), [this](uint32_t a, uint32_t b) { return key_[a] < key_[b]; });
+        return;
+    }
+    size_t total = 0;
     for (size_t b = 0; b < bands; ++b)
         for (size_t r = 0; r < runs; ++r) {
-            const size_t count = counts[r * bands + b];
-            counts[r * bands + b] = at;
-            at += count;
+            const size_t c = at[r * bands + b];
+            at[r * bands + b] = total;
+            total += c;
         }
-    inRuns([&](size_t r, size_t from, size_t to) {
-        size_t* next = counts.data() + r * bands;
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            const size_t place = next[bandOfPlace[i]]++;
-            inBands[place] = order[i];
-            marks[order[i]].placeInBands = static_cast<uint32_t>(place);
+            const uint32_t id = order_[i];
+            inBands_[at[r * bands + (key_[id] >> 32)]++] = id;
         }
     });
 }
 
-template <class GoOn>
-void LoopRounds::TakeClusters(size_t round, const std::vector<uint32_t>& order, int states, RoundClusters& out, GoOn goOn)
+std::vector<uint8_t> LoopRounds::ChangedGroups()
 {
-    std::vector<FloodMark>& marks = states_[states].flood;
-    std::vector<ClusterPlace>& in = states_[states].in;
-    const size_t n = order.size();
-    out.round = round;
-    out.states = states;
-    out.stamp = ++floodNumber_;
-    out.firstCluster = clusterCount_ + 1;
-    out.members.clear();
-    out.begins.clear();
-    out.complete = false;
+    const size_t n = facts_.size();
+    std::vector<uint8_t> changed(n, 0);
+    if (bandsMoved_) {
+        ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) changed[group_[order_[i]]] = 1;
+        });
+        return changed;
+    }
+    // A group whose searches joined nothing takes and searches as before unless an end of it
+    // meets an end first within this round's tolerance (a list tells; a crowded end counts as
+    // meeting one). Runs of the list's places on the worker threads, each group's flag set by
+    // whichever run finds it changed.
+    const std::unique_ptr<std::atomic<uint8_t>[]> found(new std::atomic<uint8_t>[n]);
+    ForEachIndexRun(n, kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) found[i].store(0, std::memory_order_relaxed);
+    });
+    ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t g = group_[order_[i]];
+            if (lost_[g]) found[g].store(1, std::memory_order_relaxed);
+        }
+    });
+    const size_t round = round_;
+    ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t id = order_[i];
+            std::atomic<uint8_t>& flag = found[group_[id]];
+            if (flag.load(std::memory_order_relaxed)) continue;
+            // A neighbour first within this round's tolerance changes the group, even one
+            // joined since (it would not: only the search could tell).
+            if (!ends_.StrokeListed(id, round) || ends_.StrokeMeetsAnew(id, round)) flag.store(1, std::memory_order_relaxed);
+        }
+    });
+    ForEachIndexRun(n, kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) changed[i] = found[i].load(std::memory_order_relaxed);
+    });
+    return changed;
+}
 
-    BandStrokes(order, marks, out.inBands);
-    const std::vector<uint32_t>& inBands = out.inBands;
-
-    std::vector<uint32_t>& members = out.members;
-    std::vector<uint32_t> freeEnds, near;
-    // Taken by a cluster of this flood, or joined into a loop.
-    const uint32_t stamp = out.stamp;
-    const auto taken = [&](uint32_t id) { return marks[id].stamp >= stamp; };
-    for (size_t current = 0;;) {
-        // The first stroke of the leftmost band not yet taken, and every stroke connected to
-        // it end to end.
-        while (current < n && taken(inBands[current])) ++current;
-        if (current >= n) break;
-        const uint32_t cluster = ++clusterCount_;
-        const size_t begin = members.size();
-        out.begins.push_back(static_cast<uint32_t>(begin));
-        const auto take = [&](uint32_t id) {
-            marks[id].stamp = stamp;
-            in[id] = {cluster, static_cast<uint32_t>(members.size() - begin)};
-            members.push_back(id);
+std::vector<uint32_t> LoopRounds::JoinGroups(const std::vector<uint8_t>& changed)
+{
+    const size_t n = facts_.size();
+    const size_t round = round_;
+    const float tol = tol_;
+    // Where an end of a changed group meets an end of another group, the pair of groups is
+    // noted. Ends of two groups meet only within this round's tolerance, so a stroke whose
+    // ends are listed needs only their new neighbours, and none when the summary of its lists
+    // names none this round. The ends of the other strokes are looked up in the cells, cell
+    // by cell: a cell whose 3 × 3 cells hold one group only (joined strokes aside) is passed
+    // over.
+    using Pair = std::pair<uint32_t, uint32_t>;
+    const auto meetIn = [&](std::vector<Pair>& out, uint32_t mine) {
+        return [&out, mine, this](uint32_t other) {
+            const uint32_t s = other / 2;
+            if (stamp_[s] == kJoined) return;
+            const uint32_t theirs = group_[s];
+            if (theirs != mine && (out.empty() || out.back() != Pair{mine, theirs})) out.push_back({mine, theirs});
         };
-        const uint32_t first = inBands[current];
-        take(first);
-        freeEnds.assign({2 * first, 2 * first + 1});
-        while (!freeEnds.empty()) {
-            if (!goOn()) {
-                out.begins.push_back(static_cast<uint32_t>(members.size()));
-                return;
+    };
+    const size_t runs = IndexRunCount(order_.size(), kMinStrokesPerRun, threads_);
+    std::vector<std::vector<Pair>> pairs(2 * runs);
+    ForEachNumberedRun(order_.size(), runs, threads_, [&](size_t r, size_t from, size_t to) {
+        std::vector<Pair>& out = pairs[r];
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t id = order_[i];
+            const uint32_t mine = group_[id];
+            if (!changed[mine] || !ends_.StrokeListed(id, round) || !ends_.StrokeMeetsAnew(id, round)) continue;
+            const auto meet = meetIn(out, mine);
+            for (uint32_t e : {2 * id, 2 * id + 1})
+                ends_.ForEachListedWithin(e, round, [&](uint32_t other, size_t first) {
+                    if (first == round) meet(other);
+                });
+        }
+    });
+    if (ends_.AnyCrowded(round)) {
+        const EndCells& cells = ends_.Cells();
+        const size_t cellCount = cells.CellCount();
+        constexpr uint32_t kMixed = 0xFFFFFFFEu;
+        // By cell: the one group its strokes not joined are of, kNone for none, kMixed for
+        // several.
+        std::vector<uint32_t> cellGroup(cellCount, kNone);
+        ForEachIndexRun(cellCount, kMinStrokesPerRun / 8, threads_, [&](size_t from, size_t to) {
+            for (size_t c = from; c < to; ++c) {
+                uint32_t shared = kNone;
+                for (uint32_t i = cells.CellBegin(static_cast<uint32_t>(c)); i < cells.CellEnd(static_cast<uint32_t>(c)); ++i) {
+                    const uint32_t s = cells.Entry(i).end / 2;
+                    if (stamp_[s] == kJoined) continue;
+                    shared = shared == kNone || shared == group_[s] ? group_[s] : kMixed;
+                }
+                cellGroup[c] = shared;
             }
-            const uint32_t q = freeEnds.back();
-            freeEnds.pop_back();
-            near.clear();
-            ends_.ForEachWithin(q, round, [&](uint32_t other) {
-                // The flood goes on from the far end of a stroke it takes (in the same record).
-                ends_.Prefetch(other);
-                // Joined strokes are stamped kJoined: never taken again.
-                if (marks[other / 2].stamp < stamp) near.push_back(other);
-            });
-            // The ends met, in band order of their strokes as a scan of the bands would meet
-            // them, a stroke's two side by side. They are exactly the ends within tol of q.
-            std::sort(near.begin(), near.end(), [&marks](uint32_t a, uint32_t b) {
-                const uint32_t placeA = marks[a / 2].placeInBands, placeB = marks[b / 2].placeInBands;
-                return placeA < placeB || (placeA == placeB && a < b);
-            });
-            for (size_t i = 0; i < near.size();) {
-                const uint32_t id = near[i] / 2;
-                bool atStart = false, atEnd = false;
-                for (; i < near.size() && near[i] / 2 == id; ++i) (near[i] % 2 == 0 ? atStart : atEnd) = true;
-                take(id);
-                if (atStart) freeEnds.push_back(2 * id + 1);
-                if (atEnd) freeEnds.push_back(2 * id);
+        });
+        const size_t cellRuns = IndexRunCount(cellCount, kMinStrokesPerRun / 8, threads_);
+        pairs.resize(runs + cellRuns);
+        ForEachNumberedRun(cellCount, cellRuns, threads_, [&](size_t r, size_t from, size_t to) {
+            std::vector<Pair>& out = pairs[runs + r];
+            for (size_t c = from; c < to; ++c) {
+                const uint32_t cell = static_cast<uint32_t>(c);
+                if (cellGroup[c] == kNone) continue;
+                // One group around: no end here meets another.
+                bool alone = cellGroup[c] != kMixed;
+                const EndCells::Around& a = cells.CellsAround(cell);
+                for (int side = 0; side < 3 && alone; ++side)
+                    for (uint32_t k = a.first[side]; k < a.last[side] && alone; ++k)
+                        alone = cellGroup[k] == kNone || cellGroup[k] == cellGroup[c];
+                if (alone) continue;
+                for (uint32_t i = cells.CellBegin(cell); i < cells.CellEnd(cell); ++i) {
+                    const CellEntry& q = cells.Entry(i);
+                    const uint32_t id = q.end / 2;
+                    if (stamp_[id] == kJoined || !changed[group_[id]] || ends_.StrokeListed(id, round)) continue;
+                    const auto meet = meetIn(out, group_[id]);
+                    cells.ForEachNear(q.end, [&](const CellEntry& o) {
+                        if (StrokeEndNeighbours::Within(o.at, q.at, tol)) meet(o.end);
+                    });
+                }
             }
+        });
+    }
+
+    // The groups joined, serially (union by size, paths halved); then each stroke's new group
+    // is read on the worker threads (the trees are shallow).
+    std::vector<uint32_t>& up = up_;
+    std::vector<uint32_t>& size = size_;
+    up.resize(n);
+    size.resize(n);
+    ForEachIndexRun(n, kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t g = from; g < to; ++g) {
+            up[g] = static_cast<uint32_t>(g);
+            size[g] = 0;
+        }
+    });
+    const auto find = [&](uint32_t g) {
+        while (up[g] != g) {
+            up[g] = up[up[g]];
+            g = up[g];
+        }
+        return g;
+    };
+    for (const std::vector<Pair>& run : pairs) {
+        for (const auto& [a, b] : run) {
+            if (!Proceed()) return {};
+            uint32_t ra = find(a), rb = find(b);
+            if (ra == rb) continue;
+            if (size[ra] < size[rb] || (size[ra] == size[rb] && ra > rb)) std::swap(ra, rb);
+            up[rb] = ra;
+            size[ra] += size[rb] + 1;
         }
     }
-    out.begins.push_back(static_cast<uint32_t>(members.size()));
-    out.complete = true;
+    std::vector<std::vector<Pair>>().swap(pairs);
+    ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const uint32_t id = order_[i];
+            uint32_t g = group_[id];
+            if (!changed[g]) continue;
+            while (up[g] != g) g = up[g];
+            group_[id] = g;
+        }
+    });
+    // The changed groups now, by name.
+    std::vector<uint32_t> groups;
+    for (size_t g = 0; g < n; ++g)
+        if (changed[g] && up[g] == g) groups.push_back(static_cast<uint32_t>(g));
+    return groups;
+}
+
+bool LoopRounds::FloodGroup(const uint32_t* inBands, uint32_t count, uint32_t firstCluster, uint32_t* members,
+                            std::vector<uint32_t>& begins, GroupCells* live, ShapeRunControl& control)
+{
+    // Every stroke not yet taken, in band order, begins a cluster.
+    std::vector<uint32_t> freeEnds, near;
+    std::vector<Met> met;
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t seed = inBands[i];
+        if (stamp_[seed] == floodNumber_) continue;
+        begins.push_back(taken);
+        const uint32_t cluster = firstCluster + static_cast<uint32_t>(begins.size() - 1);
+        const uint32_t took = live ? FloodLive(seed, cluster, members + taken, count - taken, *live, freeEnds, met, control)
+                                   : Flood(seed, cluster, members + taken, count - taken, freeEnds, near, control);
+        if (took == kNone) return false;
+        taken += took;
+    }
+    begins.push_back(taken);
+    return true;
+}
+
+void LoopRounds::Take(uint32_t id, uint32_t cluster, uint32_t* members, uint32_t room, uint32_t& taken)
+{
+    stamp_[id] = floodNumber_;
+    in_[id] = {cluster, taken};
+    // The group's strokes are counted: a flood never takes more (it cannot).
+    if (taken < room) members[taken++] = id;
+}
+
+uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room,
+                           std::vector<uint32_t>& freeEnds, std::vector<uint32_t>& near, ShapeRunControl& control)
+{
+    const uint32_t stamp = floodNumber_;
+    const size_t round = round_;
+    uint32_t taken = 0, steps = 0;
+    const auto take = [&](uint32_t id) { Take(id, cluster, members, room, taken); };
+    take(seed);
+    freeEnds.assign({2 * seed, 2 * seed + 1});
+    while (!freeEnds.empty()) {
+        if (++steps % kStepsPerCount == 0 && !control.Next()) return kNone;
+        const uint32_t q = freeEnds.back();
+        freeEnds.pop_back();
+        near.clear();
+        ends_.ForEachWithin(q, round, [&](uint32_t other) {
+            // The flood goes on from the far end of a stroke it takes (in the same record).
+            ends_.Prefetch(other);
+            // Joined strokes are stamped kJoined: never taken again.
+            if (stamp_[other / 2] < stamp) near.push_back(other);
+        });
+        // The ends met, in band order of their strokes, a stroke's two side by side. They are
+        // exactly the ends within tol of q.
+        std::sort(near.begin(), near.end(), [this](uint32_t a, uint32_t b) {
+            const uint64_t keyA = key_[a / 2], keyB = key_[b / 2];
+            return keyA < keyB || (keyA == keyB && a < b);
+        });
+        for (size_t i = 0; i < near.size();) {
+            const uint32_t id = near[i] / 2;
+            bool atStart = false, atEnd = false;
+            for (; i < near.size() && near[i] / 2 == id; ++i) (near[i] % 2 == 0 ? atStart : atEnd) = true;
+            take(id);
+            if (atStart) freeEnds.push_back(2 * id + 1);
+            if (atEnd) freeEnds.push_back(2 * id);
+        }
+    }
+    return taken;
+}
+
+uint32_t LoopRounds::FloodLive(uint32_t seed, uint32_t cluster, uint32_t* members, uint32_t room, GroupCells& live,
+                               std::vector<uint32_t>& freePlaces, std::vector<Met>& near, ShapeRunControl& control)
+{
+    // As Flood, over the group's live cells, which hold only what is not taken (nor joined):
+    // a few ends near an end, where its list would name dozens. Ends go by their places there;
+    // a stroke's two are taken out together, and stay where they go for the rest of the flood.
+    const float tol = tol_;
+    uint32_t taken = 0, steps = 0;
+    const auto take = [&](uint32_t id) { Take(id, cluster, members, room, taken); };
+    take(seed);
+    freePlaces.clear();
+    // The seed's start, then its finish, as a flood from both its ends takes them up.
+    const uint32_t start = live.PlaceOf(2 * seed), finish = live.PlaceOf(2 * seed + 1);
+    if (start != kNone || finish != kNone) {
+        const GroupCells::Taken out = live.TakeOutStroke(start != kNone ? start : finish);
+        const uint32_t startAt = start != kNone ? out.end : out.partner, finishAt = start != kNone ? out.partner : out.end;
+        if (startAt != kNone) freePlaces.push_back(startAt);
+        if (finishAt != kNone) freePlaces.push_back(finishAt);
+    }
+    while (!freePlaces.empty()) {
+        if (++steps % kStepsPerCount == 0 && !control.Next()) return kNone;
+        const uint32_t q = freePlaces.back();
+        freePlaces.pop_back();
+        near.clear();
+        const StrokeEnd at = live.At(q).at;
+        live.ForEachInNearPlace(q, [&](const GroupEntry& o, uint32_t place) {
+            if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
+            // The flood goes on from the far end of the stroke: its place is asked for now.
+            if (o.partner != kNone) __builtin_prefetch(&live.At(o.partner));
+            near.push_back({key_[o.end / 2], o.end, place});
+        });
+        std::sort(near.begin(), near.end(),
+                  [](const Met& a, const Met& b) { return a.key < b.key || (a.key == b.key && a.end < b.end); });
+        for (size_t i = 0; i < near.size();) {
+            const uint32_t id = near[i].end / 2;
+            bool atStart = false, atEnd = false;
+            const size_t first = i;
+            for (; i < near.size() && near[i].end / 2 == id; ++i) (near[i].end % 2 == 0 ? atStart : atEnd) = true;
+            take(id);
+            const GroupCells::Taken out = live.TakeOutStroke(near[first].place);
+            // Ends met but not yet taken may have moved into the places emptied.
+            for (uint32_t m = 0; m < out.movedCount; ++m)
+                for (size_t k = i; k < near.size(); ++k)
+                    if (near[k].place == out.moved[m][0]) near[k].place = out.moved[m][1];
+            const bool metStart = near[first].end % 2 == 0;
+            const uint32_t startAt = metStart ? out.end : out.partner, finishAt = metStart ? out.partner : out.end;
+            if (atStart && finishAt != kNone) freePlaces.push_back(finishAt);
+            if (atEnd && startAt != kNone) freePlaces.push_back(startAt);
+        }
+    }
+    return taken;
 }
 
 // Those strokes joined in order into a new shape, the first a copy of its stroke (reversed
@@ -953,10 +1250,19 @@ void LoopRounds::JoinFoundLoops(const FoundLoops& found, PlotShapeList& loops)
     for (PlotShape* loop : joined) loops.AddTail(loop);
 }
 
-void LoopRounds::SearchClusters(const RoundClusters& clusters, PlotShapeList& loops, std::vector<uint32_t>& left)
+
+GroupCells* LoopRounds::GroupCellsForRound()
 {
-    searchStates_ = clusters.states;
-    const size_t count = clusters.begins.size() - 1;
+    // Lists serve while few ends are crowded: short lists read faster than the cells around.
+    if (ends_.CrowdedShare(round_) < kLiveCrowdedShare) return nullptr;
+    groupCells_.Build(ends_.Cells(), [this](uint32_t e) { return stamp_[e / 2] == kJoined ? kNone : group_[e / 2]; }, threads_);
+    return &groupCells_;
+}
+
+void LoopRounds::SearchClusters(const TakenClusters& clusters, GroupCells* live, PlotShapeList& loops,
+                                SearchedClusters& out)
+{
+    const size_t count = clusters.Count();
     const uint32_t searchedMembers = clusters.begins.back();
     // Large clusters take their starts from the order of all strokes: made before the
     // searchers share it.
@@ -967,119 +1273,250 @@ void LoopRounds::SearchClusters(const RoundClusters& clusters, PlotShapeList& lo
                 break;
             }
     }
-    // Runs of consecutive clusters with about equal strokes, each searched by a searcher of
-    // its own; their loops, what they leave and what they join are put together in run order,
-    // which is cluster order.
+    // Each cluster is searched by one searcher (its live cells, when ends are crowded, are one
+    // thread's), the clusters shared out, the largest first, the small ones gathered until a
+    // run holds enough strokes. Loops, what is left and what is joined are noted by cluster
+    // and put together in cluster order.
+    struct Segment {
+        uint32_t begin, end;  // clusters
+        uint32_t strokes;
+    };
+    std::vector<Segment> segments(count);
+    for (uint32_t c = 0; c < count; ++c) segments[c] = {c, c + 1, clusters.begins[c + 1] - clusters.begins[c]};
+    std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.strokes > b.strokes; });
+    std::vector<uint32_t> runBegins;
+    for (size_t k = 0, strokes = kMinSearchStrokesPerRun; k < segments.size(); ++k) {
+        if (strokes >= kMinSearchStrokesPerRun) {
+            runBegins.push_back(static_cast<uint32_t>(k));
+            strokes = 0;
+        }
+        strokes += segments[k].strokes;
+    }
+    runBegins.push_back(static_cast<uint32_t>(segments.size()));
+    const size_t runs = stopped_ ? 0 : runBegins.size() - 1;
     struct RunResult {
         FoundLoops loops;
-        std::vector<uint32_t> left, joined;
-    };
-    const size_t runs = stopped_ ? 0
-                                 : std::clamp<size_t>(searchedMembers / kMinSearchStrokesPerRun, 1,
-                                                      static_cast<size_t>(RunsForThreads(threads_)));
-    const auto firstOfRun = [&](size_t run) {
-        const uint32_t from = static_cast<uint32_t>(uint64_t{searchedMembers} * run / runs);
-        return static_cast<size_t>(std::lower_bound(clusters.begins.begin(), clusters.begins.end() - 1, from) -
-                                   clusters.begins.begin());
+        std::vector<uint32_t> joined;
     };
     std::vector<RunResult> results(runs);
-    // By cluster: 1 once its search began.
-    std::vector<uint8_t> reached(count, 0);
+    // By cluster: its run and its loops there, its strokes left (written where its members
+    // begin) and whether it joined any.
+    std::vector<uint32_t> runOf(count, 0), loopsFrom(count, 0), loopsTo(count, 0), leftCount(count, 0);
+    std::vector<uint32_t> leftByCluster(searchedMembers);
+    out.joinedAny.assign(count, 0);
     const bool finished = RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl& control) {
         const size_t r = static_cast<size_t>(run);
         RunResult& result = results[r];
-        result.left.reserve(clusters.begins[firstOfRun(r + 1)] - clusters.begins[firstOfRun(r)]);
-        Searcher searcher(*this, control);
-        for (size_t c = firstOfRun(r), last = firstOfRun(r + 1); c < last; ++c) {
-            if (!searcher.Search(clusters, c, result.loops, result.left, result.joined)) break;
-            reached[c] = 1;
-        }
+        Searcher searcher(*this, control, live);
+        std::vector<uint32_t> left;
+        for (uint32_t s = runBegins[r]; s < runBegins[r + 1]; ++s)
+            for (uint32_t c = segments[s].begin; c < segments[s].end; ++c) {
+                const size_t joinedBefore = result.joined.size();
+                left.clear();
+                runOf[c] = static_cast<uint32_t>(r);
+                loopsFrom[c] = static_cast<uint32_t>(result.loops.Count());
+                if (!searcher.Search(clusters, c, result.loops, left, result.joined)) return;
+                loopsTo[c] = static_cast<uint32_t>(result.loops.Count());
+                leftCount[c] = static_cast<uint32_t>(left.size());
+                std::copy(left.begin(), left.end(), leftByCluster.begin() + clusters.begins[c]);
+                out.joinedAny[c] = result.joined.size() > joinedBefore ? 1 : 0;
+            }
     }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
     if (!finished) stopped_ = true;
-    left.reserve(clusters.inBands.size());
     FoundLoops found;
-    for (RunResult& result : results) {
-        found.Append(result.loops);
-        left.insert(left.end(), result.left.begin(), result.left.end());
-        joined_.insert(joined_.end(), result.joined.begin(), result.joined.end());
+    out.left.clear();
+    out.left.reserve(searchedMembers);
+    out.leftBegins.assign(count + 1, 0);
+    for (size_t c = 0; c < count; ++c) {
+        if (runs > 0) found.Append(results[runOf[c]].loops, loopsFrom[c], loopsTo[c]);
+        out.left.insert(out.left.end(), leftByCluster.begin() + clusters.begins[c],
+                        leftByCluster.begin() + clusters.begins[c] + leftCount[c]);
+        out.leftBegins[c + 1] = out.leftBegins[c] + leftCount[c];
     }
+    for (RunResult& result : results) joined_.insert(joined_.end(), result.joined.begin(), result.joined.end());
     JoinFoundLoops(found, loops);
-    if (!stopped_) return;
-    // Stopped: what was not reached (clusters not searched, or strokes not taken at all)
-    // keeps its place after what was, in band order.
-    const StrokeStates& states = SearchStates();
-    for (uint32_t id : clusters.inBands) {
-        const uint32_t stamp = states.flood[id].stamp;
-        if (stamp < clusters.stamp || (stamp == clusters.stamp && !reached[states.in[id].cluster - clusters.firstCluster]))
-            left.push_back(id);
-    }
 }
 
-bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed, bool takeNextAhead)
+bool LoopRounds::Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed)
 {
     tol_ = ends_.Tolerance(round);
     proceed_ = &proceed;
     round_ = round;
-    if (aheadUsable_ && ahead_.round == round) {
-        std::swap(clusters_, ahead_);
-    } else {
-        // A stop during the taking leaves it incomplete and stopped_ set.
-        TakeClusters(round, order_, searchStates_, clusters_, [this] { return Proceed(); });
-    }
-    aheadUsable_ = false;
-
-    // The next round's clusters, taken from this round's strokes in their order as this round
-    // leaves them when it joins none, into the other records.
-    std::atomic<bool> abandon{false};
-    std::thread takingAhead;
-    // Whatever way the search ends, the thread is stopped and waited for before the round's
-    // arrays go.
-    struct Waiting {
-        std::thread& thread;
-        std::atomic<bool>& abandon;
-        ~Waiting()
-        {
-            if (!thread.joinable()) return;
-            abandon.store(true, std::memory_order_relaxed);
-            thread.join();
-        }
-    } waiting{takingAhead, abandon};
-    if (takeNextAhead && !stopped_) {
-        // The search only reads clusters_, so the taking reads its members in place.
-        const int states = 1 - clusters_.states;
-        try {
-            takingAhead = std::thread([this, round, states, &abandon] {
-                try {
-                    TakeClusters(round + 1, clusters_.members, states, ahead_,
-                                 [&abandon] { return !abandon.load(std::memory_order_relaxed); });
-                } catch (const std::bad_alloc&) {
-                    // Not taken ahead: the next round takes its clusters itself.
-                    ahead_.complete = false;
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the next round takes its clusters itself.
-        }
-    }
     joined_.clear();
-    std::vector<uint32_t> left;
-    SearchClusters(clusters_, loops, left);
-    if (takingAhead.joinable()) {
-        if (stopped_ || !joined_.empty()) abandon.store(true, std::memory_order_relaxed);
-        takingAhead.join();
-        aheadUsable_ = !stopped_ && joined_.empty() && ahead_.complete;
+    ends_.PrepareRound(round);
+    MakeKeys();
+    const std::vector<uint8_t> changed = ChangedGroups();
+    const std::vector<uint32_t> groups = JoinGroups(changed);
+    if (stopped_) {
+        KeepNotJoined();
+        return false;
     }
-    // The other records learn of the strokes this round joined.
-    for (uint32_t id : joined_) states_[1 - clusters_.states].flood[id].stamp = kJoined;
-    searchStates_ = aheadUsable_ ? ahead_.states : clusters_.states;
-    order_ = std::move(left);
-    return !stopped_;
+    const size_t units = unitBegins_.size() - 1;
+    const size_t count = groups.size();
+
+    // Each changed group's strokes in band order: the strokes in band order (MakeKeys) filed
+    // by group, stably, in runs on the worker threads (each run counts its strokes of each
+    // group, then files them where the runs before it leave off); serially when the groups
+    // are too many for a count of each in every run.
+    std::vector<uint32_t>& index = up_;  // by group name: its index among the changed groups
+    for (size_t k = 0; k < count; ++k) index[groups[k]] = static_cast<uint32_t>(k);
+    std::vector<uint32_t> begin(count + 1, 0);
+    std::vector<uint32_t> inBands;
+    {
+        const size_t n = inBands_.size();
+        size_t runs = IndexRunCount(n, kMinStrokesPerRun, threads_);
+        if (runs * count > n) runs = 1;
+        std::vector<uint32_t> at(runs * count, 0);  // by group, then run
+        const auto groupOf = [&](uint32_t id) { return changed[group_[id]] ? index[group_[id]] : kNone; };
+        ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (const uint32_t k = groupOf(inBands_[i]); k != kNone) ++at[k * runs + r];
+        });
+        uint32_t total = 0;
+        for (size_t k = 0; k < count; ++k) {
+            begin[k] = total;
+            for (size_t r = 0; r < runs; ++r) {
+                const uint32_t c = at[k * runs + r];
+                at[k * runs + r] = total;
+                total += c;
+            }
+        }
+        begin[count] = total;
+        inBands.resize(total);
+        ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (const uint32_t k = groupOf(inBands_[i]); k != kNone) inBands[at[k * runs + r]++] = inBands_[i];
+        });
+    }
+    if (!Proceed()) {
+        KeepNotJoined();
+        return false;
+    }
+
+    // The groups flooded side by side, the largest first (over the live cells when ends are
+    // crowded this round): each stroke not yet taken, in band order, begins a cluster.
+    ++floodNumber_;
+    std::vector<uint32_t> members(begin[count]);
+    std::vector<std::vector<uint32_t>> clusterBegins(count);
+    std::vector<uint32_t> bySize(count);
+    for (uint32_t k = 0; k < count; ++k) bySize[k] = k;
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [&](uint32_t a, uint32_t b) { return begin[a + 1] - begin[a] > begin[b + 1] - begin[b]; });
+    GroupCells* live = count == 0 ? nullptr : GroupCellsForRound();
+    // Runs of the groups by size: the large ones each a run of its own, the small ones gathered
+    // until a run holds enough strokes.
+    std::vector<uint32_t> runBegins;
+    for (size_t k = 0, strokes = kMinSearchStrokesPerRun; k < count; ++k) {
+        if (strokes >= kMinSearchStrokesPerRun) {
+            runBegins.push_back(static_cast<uint32_t>(k));
+            strokes = 0;
+        }
+        strokes += begin[bySize[k] + 1] - begin[bySize[k]];
+    }
+    runBegins.push_back(static_cast<uint32_t>(count));
+    const uint32_t firstCluster = clusterCount_ + 1;
+    clusterCount_ += begin[count];
+    const bool flooded = RunShapeRuns(static_cast<int>(runBegins.size() - 1), threads_, [&](int run, ShapeRunControl& control) {
+        for (uint32_t r = runBegins[static_cast<size_t>(run)]; r < runBegins[static_cast<size_t>(run) + 1]; ++r) {
+            const uint32_t k = bySize[r];
+            if (!FloodGroup(inBands.data() + begin[k], begin[k + 1] - begin[k], firstCluster + begin[k],
+                            members.data() + begin[k], clusterBegins[k], live, control))
+                return;
+        }
+    }, [this](int64_t) { return !*proceed_ || (*proceed_)(round_); });
+    if (!flooded) {
+        KeepNotJoined();
+        return false;
+    }
+    std::vector<uint32_t>().swap(inBands);
+
+    // The round's clusters in order of their first strokes: the kept ones (units of groups not
+    // changed) and those just taken.
+    struct Placed {
+        uint64_t key;
+        uint32_t index;  // a unit, or with kTaken a taken cluster's group (high) and index there
+        uint32_t cluster;
+    };
+    constexpr uint32_t kTaken = 0xFFFFFFFFu;
+    std::vector<Placed> placed;
+    for (size_t u = 0; u < units; ++u)
+        if (!changed[group_[order_[unitBegins_[u]]]])
+            placed.push_back({key_[order_[unitBegins_[u]]], static_cast<uint32_t>(u), 0});
+    for (size_t k = 0; k < count; ++k)
+        for (size_t j = 0; j + 1 < clusterBegins[k].size(); ++j)
+            placed.push_back({key_[members[begin[k] + clusterBegins[k][j]]], kTaken,
+                              static_cast<uint32_t>(begin[k] + clusterBegins[k][j])});
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
+
+    // The clusters taken, in that order, for the search; each knows its group.
+    TakenClusters taken;
+    taken.begins.push_back(0);
+    std::vector<uint32_t> groupOf;  // by taken cluster: its group's name
+    for (const Placed& p : placed) {
+        if (p.index != kTaken) continue;
+        const uint32_t from = p.cluster;
+        const uint32_t cluster = in_[members[from]].cluster;
+        const uint32_t k = index[group_[members[from]]];
+        const std::vector<uint32_t>& local = clusterBegins[k];
+        const uint32_t j = static_cast<uint32_t>(cluster - (firstCluster + begin[k]));
+        const uint32_t to = begin[k] + local[j + 1];
+        taken.members.insert(taken.members.end(), members.begin() + from, members.begin() + to);
+        taken.begins.push_back(static_cast<uint32_t>(taken.members.size()));
+        taken.numbers.push_back(cluster);
+        groupOf.push_back(group_[members[from]]);
+    }
+    std::vector<uint32_t>().swap(members);
+    // The searches take out and put back ends of their own clusters: the cells are filed
+    // anew by cluster.
+    if (live)
+        live->Build(ends_.Cells(), [this](uint32_t e) { return stamp_[e / 2] == floodNumber_ ? in_[e / 2].cluster : kNone; },
+                    threads_);
+
+    SearchedClusters searched;
+    SearchClusters(taken, live, loops, searched);
+    if (stopped_) {
+        KeepNotJoined();
+        return false;
+    }
+    // The round's order: each cluster's strokes left, a unit of the next round, a kept unit as
+    // it was. A changed group lost strokes when one of its clusters joined some.
+    for (uint32_t g : groups) lost_[g] = 0;
+    for (size_t c = 0; c < taken.Count(); ++c)
+        if (searched.joinedAny[c]) lost_[groupOf[c]] = 1;
+    std::vector<uint32_t> order, unitBegins{0};
+    order.reserve(order_.size());
+    unitBegins.reserve(placed.size() + 1);
+    size_t next = 0;  // the next taken cluster
+    for (const Placed& p : placed) {
+        if (p.index == kTaken) {
+            order.insert(order.end(), searched.left.begin() + searched.leftBegins[next],
+                         searched.left.begin() + searched.leftBegins[next + 1]);
+            ++next;
+        } else {
+            order.insert(order.end(), order_.begin() + unitBegins_[p.index], order_.begin() + unitBegins_[p.index + 1]);
+        }
+        if (order.size() != unitBegins.back()) unitBegins.push_back(static_cast<uint32_t>(order.size()));
+    }
+    order_ = std::move(order);
+    unitBegins_ = std::move(unitBegins);
+    anyUnits_ = true;
+    return true;
 }
 
-void LoopRounds::Renumber()
+void LoopRounds::KeepNotJoined()
 {
-    aheadUsable_ = false;
-    ends_.KeepStrokes(order_);
+    stopped_ = true;
+    std::vector<uint32_t> left;
+    left.reserve(order_.size());
+    for (uint32_t id : order_)
+        if (facts_[id].shape) left.push_back(id);
+    order_ = std::move(left);
+    unitBegins_ = {0, static_cast<uint32_t>(order_.size())};
+}
+
+void LoopRounds::Renumber(size_t nextRound)
+{
+    ends_.KeepStrokes(order_, nextRound);
     // Each array is gathered in the new order and replaces the old one before the next is
     // gathered, so only one array is ever held twice.
     const auto gather = [&](auto& array, size_t perStroke) {
@@ -1099,6 +1536,22 @@ void LoopRounds::Renumber()
     gather(nextTo_, 2);
     gather(boxesWithout_, 2);
     gather(points_, 1);
+    // A group is named anew by its first stroke in the new order.
+    {
+        std::vector<uint32_t> newName(facts_.size() == 0 ? 0 : newId.size(), kNone);
+        std::vector<uint32_t> group(order_.size());
+        std::vector<uint8_t> lost(order_.size(), 0);
+        for (size_t i = 0; i < order_.size(); ++i) {
+            const uint32_t g = group_[order_[i]];
+            if (newName[g] == kNone) {
+                newName[g] = static_cast<uint32_t>(i);
+                lost[i] = lost_[g];
+            }
+            group[i] = newName[g];
+        }
+        group_ = std::move(group);
+        lost_ = std::move(lost);
+    }
     // The start order keeps its order by key, and its groups; among equal keys the places
     // decide.
     // Runs of it on the worker threads: each counts its kept strokes, then fills them in from
@@ -1129,7 +1582,8 @@ void LoopRounds::Renumber()
     if (ranked) NumberRanks();
     const size_t n = order_.size();
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
-    for (auto& states : states_) states.Reset(n);
+    stamp_.assign(n, 0);
+    in_.assign(n, ClusterPlace{});
 }
 
 std::vector<PlotShape*> LoopRounds::TakeLeft()
@@ -1170,18 +1624,17 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
     for (size_t from = 0; from < tolerances.size() && finished && !strokes.empty(); from += shared) {
         const std::vector<float> own(tolerances.begin() + static_cast<ptrdiff_t>(from),
                                      tolerances.begin() + static_cast<ptrdiff_t>(from + shared));
-        LoopRounds rounds(*this, strokes, own, threads);
-        for (size_t round = 0; round < own.size() && rounds.AnyLeft(); ++round) {
+        LoopRounds rounds(*this, strokes, own, threads, [&] { return !proceed || proceed(from); });
+        if (!rounds.Ready()) finished = false;
+        for (size_t round = 0; round < own.size() && rounds.AnyLeft() && finished; ++round) {
             const auto told = [&](size_t) { return !proceed || proceed(from + round); };
-            // The next round's clusters are taken ahead unless a renumbering comes between.
             // A renumbering pays only for rounds after it.
             const bool renumberAfter = round % kRoundsPerRenumbering == 1 && round + 1 < own.size();
-            const bool takeNextAhead = round + 1 < own.size() && !renumberAfter;
-            if (!told(round) || !rounds.Round(round, loops, told, takeNextAhead)) {
+            if (!told(round) || !rounds.Round(round, loops, told)) {
                 finished = false;
                 break;
             }
-            if (renumberAfter) rounds.Renumber();
+            if (renumberAfter) rounds.Renumber(round + 1);
         }
         strokes = rounds.TakeLeft();
     }

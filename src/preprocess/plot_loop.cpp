@@ -135,10 +135,12 @@ struct LoopTests {
     }
 };
 
-// GetShapeInList for the loops of order in turn, on threads worker threads.
-void TakeShapesInside(std::span<PlotLoop* const> order, PlotShapeList& shapes, int threads)
+// GetShapeInList for the loops of order in turn, on threads worker threads; proceed as
+// PlotLoop::GetShapeInList says.
+bool TakeShapesInside(std::span<PlotLoop* const> order, PlotShapeList& shapes, int threads,
+                      const std::function<bool(int percent)>& proceed)
 {
-    if (shapes.Count() == 0) return;
+    if (shapes.Count() == 0) return true;
     ShapeBoxIndex index(shapes);
     // Several loops: every shape's entry at once, which keeps the threads busiest; one loop:
     // only those of the shapes it tests.
@@ -149,6 +151,7 @@ void TakeShapesInside(std::span<PlotLoop* const> order, PlotShapeList& shapes, i
     };
     std::vector<Run> runs;
     for (size_t wave = 0; wave < order.size(); wave += kLoopsPerWave) {
+        if (proceed && !proceed(static_cast<int>(100 * wave / order.size()))) return false;
         const size_t count = std::min(kLoopsPerWave, order.size() - wave);
         std::vector<LoopTests> tests(count);
         RunShapeRuns(static_cast<int>(count), threads, [&](int k, ShapeRunControl&) {
@@ -168,6 +171,7 @@ void TakeShapesInside(std::span<PlotLoop* const> order, PlotShapeList& shapes, i
                 if (tests[k].inside[i] && !index.Moved(tests[k].places[i]))
                     index.MoveOut(tests[k].places[i], order[wave + k]->Shapes());
     }
+    return true;
 }
 
 }  // namespace
@@ -175,14 +179,15 @@ void TakeShapesInside(std::span<PlotLoop* const> order, PlotShapeList& shapes, i
 void PlotLoop::GetShapeInList(PlotShapeList& shapes)
 {
     PlotLoop* self = this;
-    TakeShapesInside({&self, 1}, shapes, 1);
+    TakeShapesInside({&self, 1}, shapes, 1, {});
 }
 
-void PlotLoop::GetShapeInList(OL_List& loops, PlotShapeList& shapes, int threads)
+bool PlotLoop::GetShapeInList(OL_List& loops, PlotShapeList& shapes, int threads,
+                              const std::function<bool(int percent)>& proceed)
 {
     std::vector<PlotLoop*> order;
     for (OL_Object* o = loops.GetHead(); o; o = loops.GetNext(o)) order.push_back(static_cast<PlotLoop*>(o));
-    TakeShapesInside(order, shapes, threads);
+    return TakeShapesInside(order, shapes, threads, proceed);
 }
 
 void PlotLoop::GetShapeInListAndSort(PlotShapeList& shapes)

@@ -6,6 +6,7 @@
 #include "plotmodel/plot_shape_list.h"
 
 #include <cstdint>
+#include <functional>
 
 class PlotLoop : public OL_Object {
 public:
@@ -28,8 +29,11 @@ public:
     // GetShapeInList for every loop of loops in turn: each takes what the loops before it
     // left. The shapes are filed by box once, so each loop tests only those whose box meets
     // its outer loop's; the tests run on threads worker threads, and what each loop takes is
-    // the same on any number of them.
-    static void GetShapeInList(OL_List& loops, PlotShapeList& shapes, int threads = 1);
+    // the same on any number of them. proceed hears the share of the loops done, in percent,
+    // between waves of loops on the calling thread; false when it stopped the work (each shape
+    // is then in shapes or in a loop).
+    static bool GetShapeInList(OL_List& loops, PlotShapeList& shapes, int threads = 1,
+                               const std::function<bool(int percent)>& proceed = {});
     // Moves every shape of shapes whose bounds lie inside the group's bounds into the group,
     // each directly behind the last group shape (walking from the group's end towards its
     // outer loop) whose bounds contain its bounds, or behind the outer loop when none does.

@@ -1,52 +1,20 @@
-// StrokeEndNeighbours: listing each end's neighbours once, by the round that takes them in.
+// StrokeEndNeighbours: listing each end's neighbours once, by the round that takes them in,
+// until they are too many; filing the ends in cells for the rounds past that.
 //
-// The finite ends are sorted by cells as wide as the largest tolerance, row by row; the ends
-// within it of an end lie in the 3 × 3 cells around the end's cell. The cells of a row are
-// visited left to right with a cursor in each of the three rows around, so the listing reads
-// the sorted ends in order instead of looking up cells. An end's list depends on its
-// neighbours alone, so runs of rows are listed on the worker threads side by side: once to
-// count the lists, then, each list's place known, once to file them.
+// The finite ends are filed in cells as wide as the largest tolerance (EndCells); the ends
+// within it of an end lie in the 3 × 3 cells around the end's cell. An end's list depends on
+// its neighbours alone, so runs of the filed ends are listed on the worker threads side by
+// side, in the cells' order (ends near each other one after the other): once to count the
+// lists, then, each list's place known, once to file them.
 #include "preprocess/stroke_end_neighbours.h"
 
 #include "plotmodel/shape_runs.h"
-#include "plotmodel/sort_in_runs.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
-
-struct CellOf {
-    int32_t row, column;
-    bool operator<(const CellOf& b) const { return row != b.row ? row < b.row : column < b.column; }
-    bool operator==(const CellOf& b) const { return row == b.row && column == b.column; }
-};
-
-// A cell number held within ±2·10^9 (so a neighbour's is too): far cells share the cell at the
-// end of the range, which only widens the candidates the exact test sees.
-int32_t CellNumber(double v, double cell)
-{
-    const double c = std::floor(v / cell);
-    return c > 2e9 ? 2000000000 : (c < -2e9 ? -2000000000 : static_cast<int32_t>(c));
-}
-
-// A finite end by its cell, with its point at hand so the sweep reads the ends in order.
-struct SortedEnd {
-    CellOf cell;
-    uint32_t end;
-    StrokeEnd at;
-};
-
-// A run of sorted ends in one cell.
-struct Cell {
-    CellOf at;
-    uint32_t begin, end;  // in the sorted ends
-};
-
-// A row of cells next to the one visited, and the first of its cells not left of the visit.
-struct NearRow {
-    size_t cursor, end;
-};
 
 // The first of the tolerances (not decreasing, at least one) that is not below apart, or their
 // count when all are: a bisection that picks a half without a branch, since which half it
@@ -65,161 +33,188 @@ uint8_t FirstRoundWithin(const std::vector<float>& tolerances, double apart)
 // The fewest ends a run of work on a worker thread takes: fewer cost more to hand over than
 // they take to work on.
 constexpr size_t kMinEndsPerRun = size_t{1} << 14;
+// Ends listed between two questions whether to go on.
+constexpr size_t kEndsPerPoll = 4096;
+// The cells of a round are this much wider than its tolerance, so the next rounds use them too.
+constexpr float kCellGrowth = 1.25f;
+
+// The larger per-axis distance of two points: within a tolerance exactly when at most it.
+double Apart(const StrokeEnd& a, const StrokeEnd& b)
+{
+    return std::max(std::fabs(static_cast<double>(a.x) - b.x), std::fabs(static_cast<double>(a.y) - b.y));
+}
 
 }  // namespace
 
-StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads)
+StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads,
+                                         const std::function<bool()>& goOn)
     : entries_(ends.size()), tolerances_(std::move(tolerances)), threads_(std::max(threads, 1))
 {
     const size_t n = ends.size();
-    const float maxTol = tolerances_.empty() ? 0.0f : tolerances_.back();
-    const double cellWidth = std::max(static_cast<double>(maxTol), 1.0);
-    // Runs of the ends on the worker threads: each fills its records and counts its finite
-    // ends, then files those, in end order, from where the runs before it end.
-    const size_t runs = IndexRunCount(n, kMinEndsPerRun, threads_);
-    std::vector<size_t> runFirst(runs + 1, 0);
-    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+    const size_t rounds = tolerances_.size();
+    const uint8_t never = static_cast<uint8_t>(rounds);
+    // Ends past the limit of listed ends are all answered from the cells.
+    const uint8_t unlisted = n > kMaxListedEnds ? 0 : never;
+    ForEachIndexRun(n, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
         for (size_t e = from; e < to; ++e) {
             entries_[e].at = ends[e];
-            runFirst[r + 1] += Within(ends[e], ends[e], maxTol) ? 1 : 0;
+            entries_[e].crowdedFrom = unlisted;
         }
     });
-    std::vector<StrokeEnd>().swap(ends);
-    if (tolerances_.empty()) return;
-    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
-    std::vector<SortedEnd> sorted(runFirst[runs]);
-    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
-        size_t at = runFirst[r];
-        for (size_t e = from; e < to; ++e) {
-            const StrokeEnd& point = entries_[e].at;
-            if (Within(point, point, maxTol))
-                sorted[at++] = {{CellNumber(point.y, cellWidth), CellNumber(point.x, cellWidth)}, static_cast<uint32_t>(e), point};
-        }
-    });
-    SortInRuns(sorted, [](const SortedEnd& a, const SortedEnd& b) {
-        return a.cell < b.cell || (a.cell == b.cell && a.end < b.end);
-    }, threads_, kMinEndsPerRun);
-    std::vector<Cell> cells;
-    std::vector<size_t> rowStarts;  // the first cell of each row, then the number of cells
-    for (uint32_t i = 0; i < sorted.size(); ++i) {
-        if (cells.empty() || !(cells.back().at == sorted[i].cell)) {
-            if (cells.empty() || cells.back().at.row != sorted[i].cell.row) rowStarts.push_back(cells.size());
-            cells.push_back({sorted[i].cell, i, i});
-        }
-        cells.back().end = i + 1;
+    firstCrowded_ = rounds == 0 ? 0 : unlisted;
+    if (rounds == 0 || unlisted == 0) {
+        SumUpStrokes();
+        PrepareRound(0);
+        return;
     }
-    rowStarts.push_back(cells.size());
-    const size_t rowCount = rowStarts.size() - 1;
-    // By cell: 1 when it holds a crowded end.
-    std::vector<uint8_t> crowdedCell(cells.size(), 0);
-
-    // Each end's neighbours in the row of cells r, with the first round that takes each in:
-    // counted (fill false) or filed where its record says, in end order, so ends that follow each
-    // other have their lists side by side (the rounds read them in about that order).
-    // The first round (high bits) and the neighbour (low bits), so entries sort by both at once.
-    using Listed = uint64_t;
-    const auto sweepRow = [&](size_t r, bool fill, std::vector<Listed>& list, std::vector<NearRow>& rows) {
-        const size_t rowBegin = rowStarts[r], rowEnd = rowStarts[r + 1];
-        const int64_t row = cells[rowBegin].at.row;
-        // This row and the rows above and below that hold cells.
-        rows.clear();
-        if (r > 0 && cells[rowBegin - 1].at.row == row - 1) rows.push_back({rowStarts[r - 1], rowBegin});
-        rows.push_back({rowBegin, rowEnd});
-        if (r + 1 < rowCount && cells[rowEnd].at.row == row + 1) rows.push_back({rowEnd, rowStarts[r + 2]});
-        for (size_t c = rowBegin; c < rowEnd; ++c) {
-            const int64_t column = cells[c].at.column;
-            for (NearRow& near : rows)
-                while (near.cursor < near.end && cells[near.cursor].at.column < column - 1) ++near.cursor;
-            for (uint32_t i = cells[c].begin; i < cells[c].end; ++i) {
-                const uint32_t e = sorted[i].end;
-                if (fill && entries_[e].count == 0) continue;  // crowded, or no neighbour
-                const StrokeEnd& q = sorted[i].at;
-                list.clear();
-                size_t found = 0;
-                for (const NearRow& near : rows)
-                    for (size_t k = near.cursor; k < near.end && cells[k].at.column <= column + 1; ++k)
-                        for (uint32_t j = cells[k].begin; j < cells[k].end; ++j) {
-                            const uint32_t other = sorted[j].end;
-                            const StrokeEnd& o = sorted[j].at;
-                            if (other == e || !Within(o, q, maxTol)) continue;
-                            ++found;
-                            if (!fill) continue;
-                            // Within a tolerance exactly when the larger per-axis distance is at
-                            // most it; the tolerances do not decrease, so the first round that
-                            // takes the end in is found by bisection.
-                            const double apart = std::max(std::fabs(static_cast<double>(o.x) - q.x),
-                                                          std::fabs(static_cast<double>(o.y) - q.y));
-                            list.push_back(uint64_t{FirstRoundWithin(tolerances_, apart)} << 32 | other);
-                        }
+    // Two levels: an end with more neighbours than a list holds within a middle tolerance
+    // (the widest up to half the largest) is listed from cells that wide, a quarter of the
+    // area; the others, from cells of the largest tolerance. Dense ends (most of a dense
+    // sheet's) are decided at the first level.
+    size_t middle = rounds;
+    for (size_t r = 0; r + 1 < rounds; ++r)
+        if (tolerances_[r] <= tolerances_.back() / 2) middle = r;
+    const std::vector<size_t> levels = middle < rounds ? std::vector<size_t>{middle, rounds - 1} : std::vector<size_t>{rounds - 1};
+    // By end: the level it is listed at (levels.size() while undecided; an end that is no
+    // finite point has no neighbour to list).
+    std::vector<uint8_t> level(n);
+    ForEachIndexRun(n, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+        for (size_t e = from; e < to; ++e) level[e] = Within(ends[e], ends[e], 0.0f) ? static_cast<uint8_t>(levels.size()) : 0;
+    });
+    std::vector<EndCells> cells(levels.size());
+    // Each end's neighbours within a level's tolerance: counted, the round that makes the end
+    // crowded found (the round of its (K+1)-th nearest neighbour), and the listed ones filed in
+    // its record, sorted by round, then by end. The ends are taken in the cells' order, so
+    // ends near each other follow each other.
+    const auto list = [&](size_t at, bool fill) {
+        const EndCells& filed = cells[at];
+        const size_t last = levels[at];
+        const float widest = tolerances_[last];
+        const size_t entries = filed.EntryCount();
+        const size_t runs = IndexRunCount(entries, kMinEndsPerRun, threads_);
+        const bool finished = RunShapeRuns(static_cast<int>(runs), threads_, [&](int run, ShapeRunControl& control) {
+            const size_t from = entries * static_cast<size_t>(run) / runs, to = entries * static_cast<size_t>(run + 1) / runs;
+            std::vector<double> apart;
+            std::vector<uint64_t> listed;
+            for (size_t i = from; i < to; ++i) {
+                if (i % kEndsPerPoll == 0 && !control.Next()) return;
+                const uint32_t e = filed.Entry(static_cast<uint32_t>(i)).end;
+                const StrokeEnd point = filed.Entry(static_cast<uint32_t>(i)).at;
+                EndEntry& q = entries_[e];
                 if (!fill) {
-                    if (found > kListedNeighbours || n > kMaxListedEnds) {
-                        entries_[e].crowded = 1;
-                        crowdedCell[c] = 1;
-                    } else {
-                        entries_[e].count = static_cast<uint8_t>(found);
+                    if (level[e] < at) continue;  // decided at a level before
+                    apart.clear();
+                    filed.ForEachNear(e, [&](const CellEntry& o) {
+                        if (o.end != e && Within(o.at, point, widest)) apart.push_back(Apart(o.at, point));
+                    });
+                    if (apart.size() > kListedNeighbours) {
+                        std::nth_element(apart.begin(), apart.begin() + kListedNeighbours, apart.end());
+                        q.crowdedFrom = FirstRoundWithin(tolerances_, apart[kListedNeighbours]);
+                        const double within = q.crowdedFrom == 0 ? -1.0 : tolerances_[q.crowdedFrom - 1u];
+                        q.count = static_cast<uint8_t>(
+                            std::count_if(apart.begin(), apart.end(), [&](double d) { return d <= within; }));
+                        level[e] = static_cast<uint8_t>(at);
+                    } else if (last + 1 == rounds) {
+                        q.count = static_cast<uint8_t>(apart.size());
+                        level[e] = static_cast<uint8_t>(at);
                     }
                     continue;
                 }
-                std::sort(list.begin(), list.end());
+                if (level[e] != at || q.count == 0) continue;
+                listed.clear();
+                // The listed neighbours are those within the round before the end is crowded.
+                const float within = q.crowdedFrom == rounds ? widest : tolerances_[q.crowdedFrom - 1u];
+                filed.ForEachNear(e, [&](const CellEntry& o) {
+                    if (o.end == e || !Within(o.at, point, within)) return;
+                    listed.push_back(uint64_t{FirstRoundWithin(tolerances_, Apart(o.at, point))} << 32 | o.end);
+                });
+                std::sort(listed.begin(), listed.end());
                 uint32_t k = 0;
-                for (const Listed entry : list)
-                    File(entries_[e], near_.get(), k++, static_cast<uint32_t>(entry) << kRoundBits | static_cast<uint32_t>(entry >> 32));
+                for (const uint64_t entry : listed)
+                    File(q, near_.get(), k++, static_cast<uint32_t>(entry) << kRoundBits | static_cast<uint32_t>(entry >> 32));
             }
-        }
+        }, [&](int64_t) { return !goOn || goOn(); });
+        complete_ = complete_ && finished;
     };
-    // The rows in runs of about equal ends: a run takes the rows whose first end is among its
-    // ends.
-    const auto sweep = [&](bool fill) {
-        ForEachIndexRun(sorted.size(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
-            std::vector<Listed> list;
-            std::vector<NearRow> rows;
-            size_t r = static_cast<size_t>(
-                std::partition_point(rowStarts.begin(), rowStarts.begin() + static_cast<ptrdiff_t>(rowCount),
-                                     [&](size_t c) { return cells[c].begin < from; }) -
-                rowStarts.begin());
-            for (; r < rowCount && cells[rowStarts[r]].begin < to; ++r) sweepRow(r, fill, list, rows);
-        });
-    };
-    sweep(false);
+    // Level by level: the ends counted, those decided there given their room in the overflow
+    // (in end order, so the lists of ends that follow each other lie side by side, as the
+    // rounds read them), then filed; the level's cells go before the next are made.
     uint32_t total = 0;
-    for (EndEntry& entry : entries_) {
-        entry.first = total;
-        total += Overflow(entry.count);
-    }
-    // Every entry is written by the filing.
-    near_ = std::make_unique_for_overwrite<uint32_t[]>(total);
-    sweep(true);
-
-    // The crowded ends' neighbours come from a grid at the largest tolerance of the ends in the
-    // 3 × 3 cells around a crowded end's cell, which hold every end within that of it. The
-    // grid's cells are those of the sweep, and each cell's ends are filed in sorted order.
-    std::vector<uint8_t> filed(cells.size(), 0);
-    bool anyCrowded = false;
-    for (size_t c = 0; c < cells.size(); ++c) {
-        if (!crowdedCell[c]) continue;
-        anyCrowded = true;
-        for (int32_t dy = -1; dy <= 1; ++dy)
-            for (int32_t dx = -1; dx <= 1; ++dx) {
-                const CellOf around{cells[c].at.row + dy, cells[c].at.column + dx};
-                const auto at = std::lower_bound(cells.begin(), cells.end(), around,
-                                                 [](const Cell& a, const CellOf& b) { return a.at < b; });
-                if (at != cells.end() && at->at == around) filed[static_cast<size_t>(at - cells.begin())] = 1;
-            }
-    }
-    if (!anyCrowded) return;
-    grid_ = std::make_unique<EndPointGrid<uint32_t>>(maxTol / 2);
-    for (size_t c = 0; c < cells.size(); ++c) {
-        if (!filed[c]) continue;
-        for (uint32_t i = cells[c].begin; i < cells[c].end; ++i) {
-            grid_->Add(CFloatPoint(sorted[i].at.x, sorted[i].at.y), static_cast<uint32_t>(gridEnd_.size()));
-            gridEnd_.push_back(sorted[i].end);
+    for (size_t at = 0; at < levels.size(); ++at) {
+        // The last level's cells are needed only for the ends still undecided.
+        if (at > 0 && std::none_of(level.begin(), level.end(), [&](uint8_t l) { return l == levels.size(); })) break;
+        if (at > 0) cells[at - 1].Clear();
+        cells[at].Build(ends.data(), sizeof(StrokeEnd), n, tolerances_[levels[at]], threads_);
+        list(at, false);
+        if (!complete_) return;
+        const uint32_t before = total;
+        for (size_t e = 0; e < n; ++e) {
+            if (level[e] != at) continue;
+            entries_[e].first = total;
+            total += Overflow(entries_[e].count);
         }
+        // Every new entry is written by the filing.
+        auto near = std::make_unique_for_overwrite<uint32_t[]>(total);
+        if (before > 0) std::copy(near_.get(), near_.get() + before, near.get());
+        near_ = std::move(near);
+        nearRoom_ = total;
+        list(at, true);
+        if (!complete_) return;
     }
+    std::vector<StrokeEnd>().swap(ends);
+    for (const EndEntry& entry : entries_) firstCrowded_ = std::min<size_t>(firstCrowded_, entry.crowdedFrom);
+    SumUpStrokes();
+    // Cells of the largest tolerance are those the first crowded round would file.
+    EndCells& widest = cells.back();
+    if (!widest.Empty() && firstCrowded_ < rounds &&
+        std::min(tolerances_.back(), tolerances_[firstCrowded_] * kCellGrowth) >= tolerances_.back()) {
+        cells_ = std::move(widest);
+        ++cellsVersion_;
+    }
+    PrepareRound(0);
 }
 
-void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
+void StrokeEndNeighbours::SumUpStrokes()
 {
-    std::vector<uint32_t> newEnd(entries_.size(), kGone);
+    const size_t strokes = entries_.size() / 2;
+    strokeNewRounds_.resize(strokes);
+    strokeCrowdedFrom_.resize(strokes);
+    const size_t rounds = tolerances_.size();
+    const size_t runs = IndexRunCount(strokes, kMinEndsPerRun, threads_);
+    std::vector<std::vector<size_t>> crowded(runs, std::vector<size_t>(rounds + 1, 0));
+    ForEachNumberedRun(strokes, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            ++crowded[r][std::min<size_t>(entries_[2 * i].crowdedFrom, rounds)];
+            ++crowded[r][std::min<size_t>(entries_[2 * i + 1].crowdedFrom, rounds)];
+            strokeCrowdedFrom_[i] = std::min(entries_[2 * i].crowdedFrom, entries_[2 * i + 1].crowdedFrom);
+            uint64_t newRounds = 0;
+            for (size_t e : {2 * i, 2 * i + 1})
+                ForEachListed(entries_[e], [&](uint32_t entry) {
+                    newRounds |= uint64_t{1} << (entry & kRoundMask);
+                    return true;
+                });
+            strokeNewRounds_[i] = newRounds;
+        }
+    });
+    crowdedBy_.assign(std::max<size_t>(rounds, 1), 0);
+    for (const std::vector<size_t>& run : crowded)
+        for (size_t r = 0; r < rounds; ++r) crowdedBy_[r] += run[r];
+    for (size_t r = 1; r < rounds; ++r) crowdedBy_[r] += crowdedBy_[r - 1];
+}
+
+void StrokeEndNeighbours::PrepareRound(size_t round)
+{
+    if (round >= tolerances_.size() || firstCrowded_ > round || entries_.empty()) return;
+    const float tol = tolerances_[round];
+    if (!cells_.Empty() && cells_.Side() >= tol) return;
+    cells_.Build(&entries_.data()->at, sizeof(EndEntry), entries_.size(),
+                 std::max(tol, std::min(tolerances_.back(), tol * kCellGrowth)), threads_);
+    ++cellsVersion_;
+}
+
+void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept, size_t fromRound)
+{
+    std::vector<uint32_t> newEnd(entries_.size(), EndCells::kNone);
     ForEachIndexRun(kept.size(), kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             newEnd[2 * kept[i]] = static_cast<uint32_t>(2 * i);
@@ -229,53 +224,57 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept)
     const size_t newEnds = 2 * kept.size();
     const auto oldEnd = [&](size_t e) { return 2 * kept[e / 2] + static_cast<uint32_t>(e % 2); };
     std::vector<EndEntry> entries(newEnds);
-    // Runs of the new ends on the worker threads: each sums the room its ends' lists took (a
-    // list only loses ends), then files the lists from where the runs before it end. A list
-    // keeps the room it had, so only the old records are read to count.
+    // Each list is renumbered where it lies, the runs of the new ends on the worker threads:
+    // it keeps its order by round, ends forgotten drop out of it (a list only loses ends, so
+    // each entry goes to a place not after the one it is read from), and a list no round from
+    // fromRound on reads (its end crowded by then) is dropped.
     const size_t runs = IndexRunCount(newEnds, kMinEndsPerRun, threads_);
-    const auto inRuns = [&](const std::function<void(size_t, size_t, size_t)>& work) {
-        ForEachNumberedRun(newEnds, runs, threads_, work);
-    };
-    std::vector<uint32_t> runFirst(runs + 1, 0);
-    std::vector<uint8_t> runCrowded(runs, 0);
-    inRuns([&](size_t r, size_t from, size_t to) {
-        uint32_t overflow = 0;
-        for (size_t e = from; e < to; ++e) overflow += Overflow(entries_[oldEnd(e)].count);
-        runFirst[r + 1] = overflow;
-    });
-    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
-    auto near = std::make_unique_for_overwrite<uint32_t[]>(runFirst[runs]);
-    // The list keeps its order by round; ends forgotten drop out of it.
-    inRuns([&](size_t r, size_t from, size_t to) {
-        uint32_t at = runFirst[r];
+    std::vector<size_t> runCrowded(runs, tolerances_.size());
+    std::vector<uint64_t> runUsed(runs, 0);
+    ForEachNumberedRun(newEnds, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t e = from; e < to; ++e) {
             const EndEntry& old = entries_[oldEnd(e)];
-            entries[e].at = old.at;
-            entries[e].first = at;
-            at += Overflow(old.count);
-            if (old.crowded) {
-                entries[e].crowded = 1;
-                runCrowded[r] = 1;
-                continue;
-            }
+            EndEntry& now = entries[e];
+            now.at = old.at;
+            now.first = old.first;
+            now.crowdedFrom = old.crowdedFrom;
+            runCrowded[r] = std::min<size_t>(runCrowded[r], old.crowdedFrom);
+            if (fromRound >= old.crowdedFrom) continue;
             uint32_t k = 0;
             ForEachListed(old, [&](uint32_t entry) {
-                const uint32_t now = newEnd[entry >> kRoundBits];
-                if (now != kGone) File(entries[e], near.get(), k++, now << kRoundBits | (entry & kRoundMask));
+                const uint32_t renumbered = newEnd[entry >> kRoundBits];
+                if (renumbered != EndCells::kNone) File(now, near_.get(), k++, renumbered << kRoundBits | (entry & kRoundMask));
                 return true;
             });
-            entries[e].count = static_cast<uint8_t>(k);
+            now.count = static_cast<uint8_t>(k);
+            runUsed[r] += Overflow(k);
         }
     });
-    const bool anyCrowded = std::any_of(runCrowded.begin(), runCrowded.end(), [](uint8_t c) { return c != 0; });
     entries_ = std::move(entries);
-    near_ = std::move(near);
-    // The grid keeps the ends it filed; what they are now called follows them.
-    if (!anyCrowded) {
-        grid_.reset();
-        std::vector<uint32_t>().swap(gridEnd_);
-        return;
+    // When most of the room lies unused, the lists are gathered into room of their size.
+    uint64_t used = 0;
+    for (uint64_t u : runUsed) used += u;
+    if (2 * used < nearRoom_) {
+        std::vector<uint32_t> runFirst(runs + 1, 0);
+        for (size_t r = 0; r < runs; ++r) runFirst[r + 1] = runFirst[r] + static_cast<uint32_t>(runUsed[r]);
+        auto near = std::make_unique_for_overwrite<uint32_t[]>(used);
+        ForEachNumberedRun(newEnds, runs, threads_, [&](size_t r, size_t from, size_t to) {
+            uint32_t at = runFirst[r];
+            for (size_t e = from; e < to; ++e) {
+                EndEntry& entry = entries_[e];
+                const uint32_t room = Overflow(entry.count);
+                std::copy(near_.get() + entry.first, near_.get() + entry.first + room, near.get() + at);
+                entry.first = at;
+                at += room;
+            }
+        });
+        near_ = std::move(near);
+        nearRoom_ = used;
     }
-    for (uint32_t& e : gridEnd_)
-        if (e != kGone) e = newEnd[e];
+    firstCrowded_ = tolerances_.size();
+    for (size_t crowded : runCrowded) firstCrowded_ = std::min(firstCrowded_, crowded);
+    SumUpStrokes();
+    // The cells keep their ends under the new numbers.
+    if (!cells_.Empty()) cells_.Renumber(newEnd, newEnds, threads_);
+    ++cellsVersion_;
 }

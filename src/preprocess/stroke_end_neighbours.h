@@ -1,58 +1,83 @@
 // StrokeEndNeighbours: the ends of a set of strokes, each with the other ends within the
 // tolerances of a widening sequence of rounds, so the ends within a round's tolerance are read
-// off without a grid look-up or a distance test.
+// off a short list, or off the cells of that round, without a distance test on the others.
 //
 // End 2·i is the first point of stroke i, end 2·i + 1 its last point; coordinates are plotter
 // units as the strokes hold them (float). "Within tol" is per axis, as CFloatPoint::IsCloseTo
 // computes it, so an end that is no finite point is within nothing, not even itself.
 //
-// Each end lists its neighbours by the first round whose tolerance takes them in, up to
-// kListedNeighbours of them; an end with more (a crowd of ends on one spot) is answered from a
-// grid of the ends around the crowded ones, kept for those. An end's point, the length of its
-// list and the list's first entries are kept in one record, so a look-up mostly reads one
-// place in memory (the two ends of a stroke lie side by side); longer lists go on elsewhere.
+// Each end lists its neighbours by the first round whose tolerance takes them in, for as long
+// as they are at most kListedNeighbours: from the first round that takes in more (the end is
+// crowded from then on) its neighbours come from the round's cells (EndCells), ends filed in
+// cells about as wide as the round's tolerance. So a look-up costs about what the round's own
+// tolerance holds, however wide the sequence grows. An end's point, the length of its list and
+// the list's first entries are kept in one record, so a look-up mostly reads one place in
+// memory (the two ends of a stroke lie side by side); longer lists go on elsewhere.
 //
 // The lists are made, and renumbered, on a few worker threads, each on its own ends; they
 // come out the same for any number of threads.
 #pragma once
 
-#include "preprocess/end_point_grid.h"
+#include "preprocess/end_cells.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
-struct StrokeEnd {
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
 class StrokeEndNeighbours {
 public:
-    // Ends listed by more neighbours than this are answered from the grid.
-    static constexpr uint32_t kListedNeighbours = 24;
+    // The most neighbours a list holds.
+    static constexpr uint32_t kListedNeighbours = 16;
     // The most rounds a sequence may have, and the most ends whose lists are kept: an entry
     // packs the neighbour's end (high bits) with its first round (low bits). Ends past the
-    // limit are all answered from the grid.
+    // limit are all answered from the cells.
     static constexpr size_t kMaxRounds = 64;
     static constexpr unsigned kRoundBits = 6;
     static constexpr size_t kMaxListedEnds = size_t{1} << (32 - kRoundBits);
 
     // ends: two per stroke (first, last point); tolerances: the rounds' tolerances, not
     // decreasing, at most kMaxRounds of them; threads: the worker threads to make and renumber
-    // the lists on.
-    StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads);
+    // the lists on. Ready for the look-ups of the first round, unless goOn, asked now and then
+    // while the lists are made, said stop (Complete() is then false and nothing may be asked).
+    StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vector<float> tolerances, int threads,
+                        const std::function<bool()>& goOn = {});
+    bool Complete() const { return complete_; }
 
     const StrokeEnd& End(uint32_t e) const { return entries_[e].at; }
     // Asks for end e's record (its point and list) ahead of its use: a walk from end to end
     // then waits for one memory read per step instead of two.
     void Prefetch(uint32_t e) const { __builtin_prefetch(&entries_[e]); }
     // Keeps the strokes kept[0], kept[1], ... as strokes 0, 1, ... (their ends with them) and
-    // forgets the others: their ends are within nothing any more.
-    void KeepStrokes(const std::vector<uint32_t>& kept);
+    // forgets the others: their ends are within nothing any more. Rounds before fromRound are
+    // not asked again, so lists no round from there reads are dropped.
+    void KeepStrokes(const std::vector<uint32_t>& kept, size_t fromRound);
     float Tolerance(size_t round) const { return tolerances_[round]; }
+    size_t Rounds() const { return tolerances_.size(); }
+
+    // Readies the look-ups of the round: files the ends in cells when some end is crowded by
+    // then and the cells filed are too narrow for its tolerance. Called on one thread, never
+    // while look-ups run.
+    void PrepareRound(size_t round);
+    // Whether some end's neighbours at the round come from the cells.
+    bool AnyCrowded(size_t round) const { return firstCrowded_ <= round; }
+    // The share of the ends crowded at the round.
+    double CrowdedShare(size_t round) const
+    {
+        return entries_.empty() ? 0.0 : static_cast<double>(crowdedBy_[std::min(round, crowdedBy_.size() - 1)]) /
+                                             static_cast<double>(entries_.size());
+    }
+    // Whether end e's neighbours at the round come from its list (else from the cells).
+    bool Listed(uint32_t e, size_t round) const { return round < entries_[e].crowdedFrom; }
+    // The same for both ends of stroke i, and whether a list of stroke i's ends takes a
+    // neighbour in first at the round (read off a summary by stroke, not the lists).
+    bool StrokeListed(uint32_t i, size_t round) const { return round < strokeCrowdedFrom_[i]; }
+    bool StrokeMeetsAnew(uint32_t i, size_t round) const { return (strokeNewRounds_[i] >> round & 1u) != 0; }
+    // The cells of the look-ups of crowded ends, and a number that changes whenever they do.
+    const EndCells& Cells() const { return cells_; }
+    uint64_t CellsVersion() const { return cellsVersion_; }
 
     static bool Within(const StrokeEnd& a, const StrokeEnd& b, float tol)
     {
@@ -68,10 +93,9 @@ public:
         const float tol = tolerances_[round];
         if (!Within(q.at, q.at, tol)) return;
         f(e);
-        if (q.crowded) {
-            grid_->Near(CFloatPoint(q.at.x, q.at.y), [&](uint32_t filed) {
-                const uint32_t other = gridEnd_[filed];
-                if (other != kGone && other != e && Within(entries_[other].at, q.at, tol)) f(other);
+        if (round >= q.crowdedFrom) {
+            cells_.ForEachNear(e, [&](const CellEntry& o) {
+                if (o.end != e && Within(o.at, q.at, tol)) f(o.end);
             });
             return;
         }
@@ -79,6 +103,17 @@ public:
         ForEachListed(q, [&](uint32_t entry) {
             if ((entry & kRoundMask) > round) return false;
             f(entry >> kRoundBits);
+            return true;
+        });
+    }
+    // Calls f(e', first) for every neighbour e' of a listed end e (Listed(e, round)) whose
+    // first round is at most round, with that first round.
+    template <class F>
+    void ForEachListedWithin(uint32_t e, size_t round, F f) const
+    {
+        ForEachListed(entries_[e], [&](uint32_t entry) {
+            if ((entry & kRoundMask) > round) return false;
+            f(entry >> kRoundBits, static_cast<size_t>(entry & kRoundMask));
             return true;
         });
     }
@@ -90,7 +125,9 @@ private:
         StrokeEnd at;
         uint32_t first = 0;  // where the entries past the inline ones go on in near_
         uint8_t count = 0;   // the list's length
-        uint8_t crowded = 0;  // 1 when its neighbours come from the grid
+        // The first round whose tolerance takes in more neighbours than a list holds; from it
+        // on the neighbours come from the cells. Rounds() when never.
+        uint8_t crowdedFrom = 0;
         uint32_t inlined[kInlineNeighbours] = {};
     };
     // Calls f(entry) for the entries of the end's list in order while f returns true.
@@ -113,13 +150,21 @@ private:
     }
     // The room an end's list takes in near_.
     static uint32_t Overflow(uint32_t count) { return count > kInlineNeighbours ? count - kInlineNeighbours : 0; }
-
     std::vector<EndEntry> entries_;  // by end
+    // By stroke: a bit for each round whose tolerance first takes in a neighbour its ends'
+    // lists name, and the first round from which an end of it is crowded.
+    std::vector<uint64_t> strokeNewRounds_;
+    std::vector<uint8_t> strokeCrowdedFrom_;
+    // By round: how many ends are crowded at it.
+    std::vector<size_t> crowdedBy_;
+    void SumUpStrokes();
     std::vector<float> tolerances_;
     int threads_;
     static constexpr uint32_t kRoundMask = (1u << kRoundBits) - 1;
     std::unique_ptr<uint32_t[]> near_;  // neighbour << kRoundBits | the first round it is within
-    static constexpr uint32_t kGone = 0xFFFFFFFFu;
-    std::unique_ptr<EndPointGrid<uint32_t>> grid_;  // only while some end is crowded
-    std::vector<uint32_t> gridEnd_;  // by what the grid filed: the end it is now, or kGone
+    uint64_t nearRoom_ = 0;             // the entries near_ has room for
+    size_t firstCrowded_ = 0;  // the earliest round from which some end is crowded
+    bool complete_ = true;
+    EndCells cells_;
+    uint64_t cellsVersion_ = 0;
 };

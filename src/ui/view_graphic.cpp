@@ -410,6 +410,7 @@ void CViewGraphic::SelectAt(QPoint start, QPoint end)
 
 void CViewGraphic::MoveSelection(QPoint from, QPoint to)
 {
+    shown_->WaitUntilCopied();
     const double s = mapping_.scalePxPerUnit;
     const auto dx = static_cast<float>((to.x() - from.x()) / s);
     const auto dy = static_cast<float>(-(to.y() - from.y()) / s);
@@ -445,6 +446,7 @@ void CViewGraphic::OnRightButtonDown()
 void CViewGraphic::SetSelectionMau(unsigned char mau)
 {
     if (shown_->selection.IsEmpty()) return;
+    shown_->WaitUntilCopied();
     for (PlotShape* s : shown_->selection) s->SetMauIndex(mau);
     Invalidate();
 }
@@ -465,12 +467,14 @@ void CViewGraphic::EditSelectionPen()
     const std::optional<int> sp = GetViewDialogs().AskCurveSpIndex(preset, DialogMachine());
     CPrintTask* job = ShownJobOf(key);
     if (job == nullptr || !sp) return;
+    job->WaitUntilCopied();
     for (PlotShape* s : job->selection) s->SetPenIndex(*sp);
     Invalidate();
 }
 
 void CViewGraphic::DeleteSelection()
 {
+    shown_->WaitUntilCopied();
     for (PlotShape* s : shown_->selection) {
         s->GoOut();
         delete s;
@@ -517,6 +521,7 @@ void CViewGraphic::RefreshShownRow(int column)
 void CViewGraphic::RotateShownJob()
 {
     PlotShapeCutList* list = EditableList();
+    shown_->WaitUntilCopied();
     const CArea box = list->GetArea();
     list->Rotate(1, box);
     const CArea turned = list->CalArea(1);
@@ -606,6 +611,7 @@ void CViewGraphic::ChangePensInBatch()
     if (ShownJobOf(key) == nullptr || !choice) return;
     PlotShapeCutList* list = EditableList();
     if (list == nullptr || choice->targetIndex < 0 || choice->targetIndex > 15) return;
+    shown_->WaitUntilCopied();
     for (PlotShape* s = list->HeadShape(); s; s = list->ShapeAfter(s)) {
         // The dialog ticks SP1..SP8 only: pens 9..16 have no tick and are left as they are.
         const int pen = s->GetPenIndex();
@@ -623,6 +629,7 @@ void CViewGraphic::RecogniseContours()
     CPrintTask* job = ShownJobOf(key);
     PlotShapeCutList* list = EditableList();
     if (job == nullptr || list == nullptr || !options) return;
+    job->WaitUntilCopied();
     REC_CAIPIAN_OPT opt;
     for (int i = 0; i < kSpCount; ++i) opt.penFlags[i] = options->spBoxes[static_cast<size_t>(i)] ? 1 : 0;
     opt.outerPen = options->outerIndex;

@@ -229,13 +229,20 @@ TEST_F(Refusals, AJobBeingPreparedShowsItsStageInItsRowAndLineAndTheStatusBarMov
         doc.ShowPreparationProgress(machine->ip);
         return job->preparingStage == StringId::kStageGeometry;
     }));
-    const std::u16string preparing = u"正在准备图形:0%";
+    // The percent is the whole preparation's: the page read from the folder comes before.
+    ASSERT_NE(doc.PreparationFor(machine->ip), nullptr);
+    const int percent = doc.PreparationFor(machine->ip)->Percent();
+    EXPECT_GT(percent, 0);
+    EXPECT_LT(percent, 100);
+    CString preparingText;
+    preparingText.Format(u"正在准备图形:%d%%", percent);
+    const std::u16string preparing = preparingText.GetString();
     EXPECT_EQ(jobRows.GetRowTexts(0)[JobColumn::kState], CString(preparing.c_str()));
     const std::u16string lines = ReceivedWith(u"|" + preparing + u"|");
     EXPECT_NE(lines.find(u"<FILEu1,-1,0|"), std::u16string::npos) << CString(lines.c_str()).ToUtf8();
     CString progress;
     progress.Format(LoadResString(StringId::kPreparationProgress).GetString(), CString("held.plt"),
-                    LoadResString(StringId::kStageGeometry), 0);
+                    LoadResString(StringId::kStageGeometry), percent);
     EXPECT_EQ(status, progress) << "the progress replaces the refusal";
 
     // Started: the row says what the job does, and the status bar's news of it is over.

@@ -1,7 +1,9 @@
 // The job hand-over box: ownership of the two lists through hand-in, replacement, refusal,
-// taking and clearing, with lists that count their deletions, and taking under contention.
+// taking and clearing, with lists that count their deletions (the box frees on the background
+// freeing thread, so a count is read once that thread is idle), and taking under contention.
 #include "machinelink/net_task_data.h"
 
+#include "platform/freed_memory.h"
 #include "plotmodel/plot_shape_cut_list.h"
 #include "support/fake_clock.h"
 
@@ -23,6 +25,13 @@ struct CountedList : PlotShapeCutList {
     int id;
 };
 
+// The deletions counted once the background frees are done.
+int Freed(const std::atomic<int>& deaths)
+{
+    WaitForBackgroundFrees();
+    return deaths.load();
+}
+
 TEST(Net_TaskData, OwnsTheListsFromHandInToHandOut)
 {
     corvane_test::FakeClock clock(5000);
@@ -40,7 +49,7 @@ TEST(Net_TaskData, OwnsTheListsFromHandInToHandOut)
     auto* c = new CountedList(&deaths);
     auto* d = new CountedList(&deaths);
     ASSERT_EQ(box.SetData(c, 78, d), 1);
-    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(Freed(deaths), 2);
     EXPECT_EQ(box.GetStampMs(), 5040);
 
     PlotShapeCutList* out[2] = {nullptr, nullptr};
@@ -58,25 +67,27 @@ TEST(Net_TaskData, OwnsTheListsFromHandInToHandOut)
     auto* f = new CountedList(&deaths);
     clock.Advance(40);
     EXPECT_EQ(box.SetData(e, 79, f), 0);
-    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(Freed(deaths), 2);
     EXPECT_EQ(box.GetPrtTaskPointer(), 78u);
     EXPECT_EQ(box.GetStampMs(), 5040);
 
     box.ClearData();
     EXPECT_EQ(box.IsTaken(), 0);
-    EXPECT_EQ(deaths, 2) << "the taken lists are the interpolator's";
+    EXPECT_EQ(Freed(deaths), 2) << "the taken lists are the interpolator's";
     delete c;
     delete d;
     ASSERT_EQ(box.SetData(e, 79, f), 1);
     box.ClearData();
-    EXPECT_EQ(deaths, 6) << "clearing a waiting job deletes its lists";
+    EXPECT_EQ(Freed(deaths), 6) << "clearing a waiting job deletes its lists";
 
     box.SetData(new CountedList(&deaths), 80, new CountedList(&deaths));
     {
         Net_TaskData dying;
         dying.SetData(new CountedList(&deaths), 81, nullptr);
     }
-    EXPECT_EQ(deaths, 7) << "a box deletes what it still holds when destroyed";
+    EXPECT_EQ(Freed(deaths), 7) << "a box deletes what it still holds when destroyed";
+    box.ClearData();
+    EXPECT_EQ(Freed(deaths), 9);
 }
 
 TEST(Net_TaskData, EdgeCasesOfTheHandOver)
@@ -92,11 +103,11 @@ TEST(Net_TaskData, EdgeCasesOfTheHandOver)
     EXPECT_EQ(box.GetData(), nullptr);
     EXPECT_EQ(box.IsTaken(), 0);
     box.ClearData();
-    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(Freed(deaths), 1);
 
     // Clearing an empty box only clears the taken flag.
     box.ClearData();
-    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(Freed(deaths), 1);
 
     // Taking the first list alone leaves the second in the box.
     auto* a = new CountedList(&deaths);
@@ -105,7 +116,7 @@ TEST(Net_TaskData, EdgeCasesOfTheHandOver)
     EXPECT_EQ(box.GetData(), a);
     EXPECT_EQ(box.IsTaken(), 1);
     box.ClearData();
-    EXPECT_EQ(deaths, 2) << "the second list is deleted, the first is the caller's";
+    EXPECT_EQ(Freed(deaths), 2) << "the second list is deleted, the first is the caller's";
     delete a;
 }
 
@@ -118,9 +129,9 @@ TEST(Net_TaskData, HandingTheSameListInAgainNeverDeletesIt)
     ASSERT_EQ(box.SetData(a, 1, b), 1);
     auto* c = new CountedList(&deaths, 3);
     ASSERT_EQ(box.SetData(a, 2, c), 1);
-    EXPECT_EQ(deaths, 1) << "only the replaced second list goes";
+    EXPECT_EQ(Freed(deaths), 1) << "only the replaced second list goes";
     ASSERT_EQ(box.SetData(c, 3, a), 1) << "the two lists swapped places";
-    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(Freed(deaths), 1);
 
     PlotShapeCutList* out[2] = {nullptr, nullptr};
     ASSERT_EQ(box.GetData(out), 1);
@@ -134,12 +145,12 @@ TEST(Net_TaskData, HandingTheSameListInAgainNeverDeletesIt)
     auto* both = new CountedList(&deaths, 4);
     box.SetData(both, 4, both);
     box.SetData(nullptr, 5, nullptr);
-    EXPECT_EQ(deaths, 4);
+    EXPECT_EQ(Freed(deaths), 4);
     both = new CountedList(&deaths, 5);
     box.SetData(both, 6, both);
     EXPECT_EQ(box.GetData(), both);
     box.ClearData();
-    EXPECT_EQ(deaths, 4) << "taking it as the first list takes it whole";
+    EXPECT_EQ(Freed(deaths), 4) << "taking it as the first list takes it whole";
     delete both;
 }
 
@@ -184,7 +195,7 @@ TEST(Net_TaskData, IsTakenExactlyOnceUnderConcurrentTakers)
     for (auto& t : takers) t.join();
     box.ClearData();
 
-    EXPECT_EQ(deaths, 2 * kJobs) << "every list deleted exactly once";
+    EXPECT_EQ(Freed(deaths), 2 * kJobs) << "every list deleted exactly once";
     EXPECT_EQ(std::set<int>(takenIds.begin(), takenIds.end()).size(), takenIds.size()) << "no job taken twice";
     EXPECT_FALSE(takenIds.empty());
 }

@@ -1,5 +1,6 @@
 // The geometry preparation on worker threads gives the lists of one thread, shape for shape
-// and point for point, asks its progress on the calling thread only, and stops when cancelled.
+// and point for point, asks its progress on the calling thread only, and stops when cancelled
+// at any of its steps, asking nothing after.
 #include "app/job_geometry.h"
 #include "machinelink/net_machine.h"
 #include "plotmodel/plot_shape.h"
@@ -106,9 +107,10 @@ TEST(ParallelGeometry, WorkerThreadsGiveTheListsOfOneThread)
 
 TEST(ParallelGeometry, ProgressIsAskedOnTheCallingThreadAndACancelStopsTheWorkers)
 {
-    // Cancelled once the knife work is under way (40 %), and when the first call that reports
-    // the compensation (85 %) comes: both are loops the worker threads run.
-    for (int cancelFrom : {41, 85}) {
+    // Cancelled within the order by loops (its recognition, then its grouping), once the
+    // smoothing is under way (past 45 %), and when the first call that reports the
+    // compensation (78 %) comes: the last two are loops the worker threads run.
+    for (int cancelFrom : {6, 40, 46, 78}) {
         SCOPED_TRACE(cancelFrom);
         const std::thread::id caller = std::this_thread::get_id();
         bool otherThread = false, askedAfterCancel = false, cancelled = false;

@@ -1,6 +1,7 @@
 // The preparation stages on seeded sheets give the joins, page contents and cut order they
 // gave with the plain list scans they replaced: each case's result is hashed (every shape's
-// pen, cut mode and points, in order) and compared with the hash the scans gave.
+// pen, cut mode and points, in order) and compared with the hash the scans gave (for the
+// pages of a roll, the walk of every page over all the items left).
 //
 // The sheets mix random walks, short strokes, rectangles of loose sides with gaps that close
 // at different tolerances of the loop finder's sequence (some nested), and a lattice of
@@ -131,6 +132,65 @@ uint64_t PageHash(uint32_t seed)
     return h.Value();
 }
 
+// A roll many pages long: loose-sided rectangles of pens 1-4 in columns along x, with long
+// strokes of a knife and of print work across several pages and a few walks over the roll.
+void MakeRoll(uint32_t seed, PlotShapeList& list)
+{
+    LongRollOptions roll;
+    roll.seed = seed;
+    roll.lengthMm = 1500.0;
+    roll.widthMm = 200.0;
+    roll.pens = 4;
+    std::vector<SheetStroke> strokes = LongRollSheet(roll);
+    for (int pen : {1, 2}) {
+        SheetStroke line{pen, {}};
+        for (int k = 0; k <= 60; ++k) {
+            line.xy.push_back(static_cast<float>(500 * k + 37 * pen));
+            line.xy.push_back(static_cast<float>(1000 * pen + (k % 2) * 300));
+        }
+        strokes.push_back(std::move(line));
+    }
+    WalkSheetOptions walks;
+    walks.seed = seed;
+    walks.strokes = 30;
+    walks.pointsPerStroke = 80;
+    walks.widthMm = 1500;
+    walks.heightMm = 200;
+    walks.stepMm = 8.0;
+    for (SheetStroke& s : WalkSheet(walks)) strokes.push_back(std::move(s));
+    AppendSheet(strokes, list);
+}
+
+// The pages of a roll by width, and by pattern with every piece's four sides one pattern
+// (every fifth piece none).
+uint64_t RollPageHash(uint32_t seed)
+{
+    Hash h;
+    for (const bool byPattern : {false, true}) {
+        PlotShapeList shapes;
+        MakeRoll(seed, shapes);
+        int k = 0;
+        for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s), ++k)
+            s->SetPatternIndex(k / 4 % 5 == 0 ? 0u : static_cast<unsigned>(k / 4 + 1));
+        PageMachineValues machine;
+        machine.cutWidth = kPageWidth;
+        machine.cutHeight = 40000;
+        machine.xRangeMax = 1000000.0;
+        machine.feedAllowanceMm = 10.0f;
+        std::copy(std::begin(kPenTable), std::end(kPenTable), machine.penTable);
+        PlotPageList pages;
+        EXPECT_EQ(byPattern ? PaginateByPattern(shapes, pages, kPageWidth, machine)
+                            : PaginateByWidth(shapes, pages, kPageWidth, machine),
+                  1);
+        EXPECT_GT(pages.Count(), 10);
+        for (PlotPage* p = pages.HeadPage(); p; p = pages.PageAfter(p)) {
+            h.Add(p->DrawList());
+            h.Add(p->CutList());
+        }
+    }
+    return h.Value();
+}
+
 uint64_t CutOrderHash(uint32_t seed)
 {
     PlotShapeList shapes, cut;
@@ -187,6 +247,7 @@ struct GoldenCase {
 const GoldenCase kCases[] = {
     {"CurveClusterFind", ClusterHash, {0xc5153fe9c0bf80e4ULL, 0x5588119bf00f273fULL, 0x02ddcaa387fe8aaeULL, 0x0026e2d3005f1909ULL}},
     {"PaginateByWidth", PageHash, {0xf834b7d1e3cf7bc9ULL, 0x0c02a98e9b59493cULL, 0xc3afa1e8014f2dfdULL, 0xd3c96ae6bf7a59efULL}},
+    {"Paginate a roll", RollPageHash, {0x76eaf74f3859093aULL, 0xbb9e39a410bf1c27ULL, 0x9c71c8bd93a665b1ULL, 0x003a486e93eb939dULL}},
     {"OrderCutsByLoops", CutOrderHash, {0x5d77e61009efd004ULL, 0xbc36b1f32317badfULL, 0x942aecff734df1e7ULL, 0x1f4c767942502e64ULL}},
     {"RecogniseContourWithClusters", ContourHash, {0x2e4c84bc1afb3d30ULL, 0x8c48616462413489ULL, 0x178251a8b8f9b52bULL, 0xf6f5df659c7b8e1dULL}},
     {"PrepareJobGeometry", GeometryHash, {0xe7f1a7c9dda098a4ULL, 0x1543363341c59e93ULL, 0x303fc52784c25645ULL, 0xe5e8c9527a2f72ceULL}},
@@ -317,6 +378,14 @@ std::vector<float> WideRounds()
     return tolerances;
 }
 
+// The pagination's rounds: its two passes, then the wide ones.
+std::vector<float> PaginationRounds()
+{
+    std::vector<float> tolerances{1.1f, 1.1f};
+    for (float tol : WideRounds()) tolerances.push_back(tol);
+    return tolerances;
+}
+
 TEST(LoopFinderRounds, SharedRoundsGiveWhatOneCallPerRoundGave)
 {
     const std::vector<float> narrowing = {6.0f, 1.1f, 2.1f, 2.1f};
@@ -336,6 +405,9 @@ TEST(LoopFinderRounds, SharedRoundsGiveWhatOneCallPerRoundGave)
         ExpectRoundsMatch(mixed, narrowing, ("mixed sheet, narrowing" + at).c_str());
         ExpectRoundsMatch(mixed, {1.1f}, ("mixed sheet, one round" + at).c_str());
         ExpectRoundsMatch(LongOutline(seed), {1.1f, 2.1f}, ("long outline" + at).c_str());
+        // Tangled walks as close together as on the largest dense sheets: most ends crowded
+        // from the middle rounds on, clusters that join and lose strokes round after round.
+        ExpectRoundsMatch(DenseSheet(seed, 50, 40.0, 25.0), PaginationRounds(), ("dense sheet" + at).c_str());
     }
 }
 
@@ -380,6 +452,21 @@ TEST(LoopFinderRounds, AStopInARoundKeepsEveryStrokeNotJoined)
     }));
     EXPECT_TRUE(stopped);
     EXPECT_EQ(askedAfterStop, 0u);
+
+    // Stopped at the first question, while the ends are being listed: false, asked once,
+    // every piece left.
+    PlotShapeList unlisted, noLoops, allLeft;
+    AppendSheet(DenseWalks(7, 200), unlisted);
+    finder.BreakAtAngle(unlisted, 20.0f);
+    const int unlistedPieces = unlisted.Count();
+    int askedUnlisted = 0;
+    EXPECT_FALSE(finder.LoopFinderRounds(unlisted, noLoops, allLeft, WideRounds(), [&](size_t) {
+        ++askedUnlisted;
+        return false;
+    }));
+    EXPECT_EQ(askedUnlisted, 1);
+    EXPECT_EQ(noLoops.Count(), 0);
+    EXPECT_EQ(allLeft.Count(), unlistedPieces);
     EXPECT_EQ(copy.Count(), 0);
     EXPECT_GE(stoppedLeft.Count(), left.Count());
     EXPECT_LE(stoppedLeft.Count(), pieces);

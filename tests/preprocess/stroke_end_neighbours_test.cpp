@@ -1,6 +1,7 @@
 // StrokeEndNeighbours: the lists made and renumbered on several worker threads are those of one
 // thread, end for end and in the same order, and they hold exactly the ends within each
-// round's tolerance, crowded ends (answered from the grid) included.
+// round's tolerance, crowded ends (answered from the cells) included, before and after a
+// renumbering.
 #include "preprocess/stroke_end_neighbours.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ const std::vector<float> kTolerances = {1.1f, 2.1f, 4.1f, 8.1f, 16.1f, 39.1f};
 
 // Two ends per stroke, many strokes: ends scattered over a sheet, about half of them next to
 // an earlier end (as strokes that meet), groups of a dozen ends (lists longer than an end's
-// record holds), crowds of ends on a few spots, and ends that are no finite point. Enough
-// ends that the lists are made in several runs.
+// record holds), crowds of ends on a few spots, ends that are no finite point, and ends far
+// apart. Enough ends that the lists are made in several runs.
 struct Sheet {
     std::vector<StrokeEnd> ends;
     std::vector<uint32_t> grouped;  // the ends put in the groups
@@ -58,37 +59,45 @@ Sheet MakeSheet(uint32_t seed)
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (const StrokeEnd odd : {StrokeEnd{nan, 10.0f}, StrokeEnd{10.0f, inf}, StrokeEnd{-inf, nan}})
         ends[rng() % ends.size()] = odd;
+    // Ends far apart, so the cells span more than a word can number (and two of them meet).
+    for (const StrokeEnd far : {StrokeEnd{1e9f, 1e9f}, StrokeEnd{1e9f, 1e9f + 64.0f}, StrokeEnd{-1e9f, -1e9f}})
+        ends[rng() % ends.size()] = far;
     return sheet;
 }
 
 // Every end's neighbours in every round, in the order ForEachWithin gives them, are the same.
-void ExpectSameListing(const StrokeEndNeighbours& one, const StrokeEndNeighbours& several, size_t ends, int threads)
+void ExpectSameListing(StrokeEndNeighbours& one, StrokeEndNeighbours& several, size_t ends, int threads,
+                       size_t firstRound)
 {
     std::vector<uint32_t> a, b;
-    for (uint32_t e = 0; e < ends; ++e)
-        for (size_t round = 0; round < kTolerances.size(); ++round) {
+    for (size_t round = firstRound; round < kTolerances.size(); ++round) {
+        one.PrepareRound(round);
+        several.PrepareRound(round);
+        for (uint32_t e = 0; e < ends; ++e) {
             a.clear();
             b.clear();
             one.ForEachWithin(e, round, [&](uint32_t other) { a.push_back(other); });
             several.ForEachWithin(e, round, [&](uint32_t other) { b.push_back(other); });
             ASSERT_EQ(a, b) << "end " << e << ", round " << round << ", " << threads << " threads";
         }
+    }
 }
 
-// The ends ForEachWithin gives for end e in every round are the ends within the round's
-// tolerance, found by comparing e with every end.
-void ExpectWithinExactly(const StrokeEndNeighbours& neighbours, const std::vector<StrokeEnd>& ends, uint32_t e)
+// The ends ForEachWithin gives for the sampled ends in every round from firstRound on are the
+// ends within the round's tolerance, found by comparing each with every end.
+void ExpectWithinExactly(StrokeEndNeighbours& neighbours, const std::vector<StrokeEnd>& ends,
+                         const std::vector<uint32_t>& sample, size_t firstRound)
 {
-    std::vector<uint32_t> near;
-    for (uint32_t o = 0; o < ends.size(); ++o)
-        if (StrokeEndNeighbours::Within(ends[o], ends[e], kTolerances.back())) near.push_back(o);
-    for (size_t round = 0; round < kTolerances.size(); ++round) {
-        std::vector<uint32_t> expected, got;
-        for (uint32_t o : near)
-            if (StrokeEndNeighbours::Within(ends[o], ends[e], kTolerances[round])) expected.push_back(o);
-        neighbours.ForEachWithin(e, round, [&](uint32_t other) { got.push_back(other); });
-        std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, expected) << "end " << e << ", round " << round;
+    for (size_t round = firstRound; round < kTolerances.size(); ++round) {
+        neighbours.PrepareRound(round);
+        for (uint32_t e : sample) {
+            std::vector<uint32_t> expected, got;
+            for (uint32_t o = 0; o < ends.size(); ++o)
+                if (StrokeEndNeighbours::Within(ends[o], ends[e], kTolerances[round])) expected.push_back(o);
+            neighbours.ForEachWithin(e, round, [&](uint32_t other) { got.push_back(other); });
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << "end " << e << ", round " << round;
+        }
     }
 }
 
@@ -116,16 +125,18 @@ TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
         for (uint32_t e : sample)
             if (keptAs[e] >= 0) keptSample.push_back(static_cast<uint32_t>(keptAs[e]));
 
-        StrokeEndNeighbours one(sheet.ends, kTolerances, 1);
-        for (uint32_t e : sample) ExpectWithinExactly(one, sheet.ends, e);
         for (int threads : {3, 8}) {
+            // Both made alike and asked the same rounds in the same order.
+            StrokeEndNeighbours one(sheet.ends, kTolerances, 1);
             StrokeEndNeighbours several(sheet.ends, kTolerances, threads);
-            ExpectSameListing(one, several, sheet.ends.size(), threads);
-            StrokeEndNeighbours renumberedOne(sheet.ends, kTolerances, 1);
-            renumberedOne.KeepStrokes(kept);
-            several.KeepStrokes(kept);
-            ExpectSameListing(renumberedOne, several, keptEnds.size(), threads);
-            for (uint32_t e : keptSample) ExpectWithinExactly(several, keptEnds, e);
+            ExpectSameListing(one, several, sheet.ends.size(), threads, 0);
+            ExpectWithinExactly(one, sheet.ends, sample, 0);
+            // Renumbered after the second round: the rounds from the third on, the lists of
+            // ends crowded by then dropped.
+            one.KeepStrokes(kept, 2);
+            several.KeepStrokes(kept, 2);
+            ExpectSameListing(one, several, keptEnds.size(), threads, 2);
+            ExpectWithinExactly(several, keptEnds, keptSample, 2);
         }
     }
 }
