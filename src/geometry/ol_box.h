@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+// A plain value of 16 bytes: every shape holds one, so it carries no virtual table.
 class CArea {
 public:
     int32_t xmin = 0;
@@ -21,7 +22,6 @@ public:
     CArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2) : xmin(x1), ymin(y1), xmax(x2), ymax(y2) {}
     CArea(const CArea&) = default;
     CArea& operator=(const CArea&) = default;
-    virtual ~CArea() = default;
 
     bool operator==(const CArea& b) const
     {

@@ -20,6 +20,10 @@ bool WithinBoth(double ax, double ay, double bx, double by, double tolerance)
 
 }  // namespace
 
+// A dense sheet's pieces and a motion list are millions of shapes, most holding their two or
+// three points inline: a shape stays within the allocator's 128-byte blocks.
+static_assert(sizeof(PlotShape) <= 128, "a PlotShape outgrew its 128-byte heap block");
+
 PlotShape::PlotShape() = default;
 
 PlotShape::~PlotShape() = default;
