@@ -360,7 +360,8 @@ bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMac
     if (!K.ProKnifeCompensate(static_cast<float>(m.knifeOffsetMm * kUnitsPerMm),
                               static_cast<float>(m.knifeComp1 / kThousandths),
                               static_cast<float>(m.knifeComp2 / kThousandths), threads,
-                              LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent)))
+                              LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent)) ||
+        !ContinuePreparation(progress, kKnifeDonePercent))
         return false;
     const float stretch = m.xStretch;
     std::atomic<bool> kept{false};

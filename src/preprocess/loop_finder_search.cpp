@@ -1614,6 +1614,10 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
         for (PlotShape* s : strokes) rest.AddTail(s);
         return true;
     }
+    if (proceed && !proceed(0)) {
+        for (PlotShape* s : strokes) rest.AddTail(s);
+        return false;
+    }
     // The rounds share their lists of neighbours while the tolerances widen; a sequence that
     // narrows somewhere runs as rounds of their own, one after the other.
     const bool widening = std::is_sorted(tolerances.begin(), tolerances.end()) &&
