@@ -138,9 +138,10 @@ bool RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape
     };
     PlotShapeList clusters;
     if (!ContinuePreparation(progress, kContoursFoundPercent)) return stopped();
-    finder.CurveClusterFind(open, clusters, kClusterTolerance);
+    const bool clustered = finder.CurveClusterFind(
+        open, clusters, kClusterTolerance, [&progress] { return ContinuePreparation(progress, kContoursFoundPercent); });
     open.Append(&clusters);
-    if (!ContinuePreparation(progress, kClustersFoundPercent) ||
+    if (!clustered || !ContinuePreparation(progress, kClustersFoundPercent) ||
         !PlotLoop::GetShapeInList(loops, open, threads,
                                   PartOfProgress(progress, kClustersFoundPercent, kShapesInLoopsPercent)))
         return stopped();

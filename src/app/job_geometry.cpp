@@ -360,7 +360,8 @@ bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMac
     if (!K.ProKnifeCompensate(static_cast<float>(m.knifeOffsetMm * kUnitsPerMm),
                               static_cast<float>(m.knifeComp1 / kThousandths),
                               static_cast<float>(m.knifeComp2 / kThousandths), threads,
-                              LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent)))
+                              LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent)) ||
+        !ContinuePreparation(progress, kKnifeDonePercent))
         return false;
     const float stretch = m.xStretch;
     std::atomic<bool> kept{false};
@@ -463,6 +464,7 @@ bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
     MoveShapesIf(cut, holding, [](const PlotShape& s) { return s.GetMauIndex() == kKeptWholeMau; });
     MoveSelectedPensToList(penTable, cut, knife);
     PlotShapeList& rest = cut;
+    if (!ContinuePreparation(progress, 0)) return false;
     // The two recognitions share the first part of the progress by their shapes.
     const int64_t shapes = static_cast<int64_t>(knife.Count()) + rest.Count();
     const int knifeEnd =
@@ -607,6 +609,7 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     PlotShapeList print, cut;
     print.Append(&pageShapes);
     SplitShapesByTool(print, cut, m.penTable);
+    if (!ContinuePreparation(progress, 0)) return cancelled();
 
     const int32_t stretchShift = Saturate(m.yRangeMm * kUnitsPerMm * m.xStretch);
     if (stretchShift < 0) cut.Move(-stretchShift, 0);

@@ -149,6 +149,10 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         result.refusal = refusal != DispatchRefusal::kNone ? refusal : DispatchRefusal::kMachineValuesUnusable;
         return;
     }
+    if (!ContinuePreparation(progress, kGeometryPercent)) {
+        result.refusal = DispatchRefusal::kCancelled;
+        return;
+    }
     auto preview = PreviewOf(*motionList, input.prepareValues, ShapeWorkerThreads(0));
     if (!ContinuePreparation(progress, kPreparedPercent)) {
         result.refusal = DispatchRefusal::kCancelled;

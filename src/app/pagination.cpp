@@ -354,6 +354,8 @@ bool CutPages(OL_List& loops, PlotShapeList& lone, PlotShapeList& shapes, PlotPa
             }
         }
 
+        // Moving a page of millions of shapes takes a while: a stop may come meanwhile.
+        if (!tell()) return false;
         const bool more = !cutLeft.Done() || !shapesLeft.Done();
         const double feed = machine.feedAllowanceMm * kUnitsPerMm;
         if (more)
@@ -449,6 +451,10 @@ int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const P
     PlotPage* first = pages->HeadPage();
     first->GoOut();
     pages->AddHead(CopyOfPage(*first, ShapeWorkerThreads(0)));
+    if (!ContinuePreparation(progress, 100)) {
+        delete first;
+        return kPaginationCancelled;
+    }
     pageCount = pages->Count();
     files = std::make_unique<PageFilesWriting>(folder, jobPath, std::move(pages));
     // The page's lists hold the bounds of their shapes, worked out as the page was cut: the

@@ -9,6 +9,7 @@
 #include "preprocess/stroke_end_neighbours.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class PlotShape;
@@ -29,8 +30,9 @@ struct ChainEnd {
 
 struct ClusterStrokes {
     // Files the ends of open (strokes of one sub-polyline and 2 or more points) for joins
-    // within tol, the lists made on threads worker threads.
-    ClusterStrokes(std::vector<PlotShape*> open, float tol, int threads);
+    // within tol, the lists made on threads worker threads. goOn is asked now and then while
+    // the ends are listed; false stops it (ends.Complete() is then false).
+    ClusterStrokes(std::vector<PlotShape*> open, float tol, int threads, const std::function<bool()>& goOn = {});
 
     std::vector<PlotShape*> strokes;
     std::vector<int32_t> points;  // each stroke's point count

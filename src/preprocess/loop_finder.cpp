@@ -17,6 +17,10 @@ namespace {
 
 // The fewest shapes a run of loop tests on a worker thread takes.
 constexpr size_t kMinShapesPerLoopTestRun = 2048;
+// The fewest strokes a run of reading their ends on a worker thread takes.
+constexpr size_t kMinStrokesPerReadRun = size_t{1} << 13;
+// Strokes a chain may start from between two calls of proceed.
+constexpr uint32_t kStrokesPerProceed = 1u << 15;
 // The fewest chains a run of joins on a worker thread takes.
 constexpr size_t kMinChainsPerJoinRun = 1024;
 // The most points a chain may have: one shape holds at most INT32_MAX / 2 points, and grows by
@@ -151,25 +155,29 @@ void CLoopFinder::BreakAtAngle(PlotShapeList& shapes, float degrees, const std::
     if (!whole) JoinRuns(runs, shapes);
 }
 
-ClusterStrokes::ClusterStrokes(std::vector<PlotShape*> open, float joinTol, int threads)
+ClusterStrokes::ClusterStrokes(std::vector<PlotShape*> open, float joinTol, int threads,
+                               const std::function<bool()>& goOn)
     : strokes(std::move(open)),
       taken(strokes.size(), 0),
       tol(joinTol),
       ends(
-          [this] {
-              std::vector<StrokeEnd> at;
-              at.reserve(2 * strokes.size());
-              for (const PlotShape* s : strokes) {
-                  const CFloatPoint start = s->Start(), end = s->End();
-                  at.push_back({static_cast<float>(start.x), static_cast<float>(start.y)});
-                  at.push_back({static_cast<float>(end.x), static_cast<float>(end.y)});
-              }
+          [this, threads] {
+              // Each stroke's ends and point count, read in runs on the worker threads.
+              std::vector<StrokeEnd> at(2 * strokes.size());
+              points.resize(strokes.size());
+              ForEachIndexRun(strokes.size(), kMinStrokesPerReadRun, threads, [&](size_t from, size_t to) {
+                  for (size_t i = from; i < to; ++i) {
+                      const PlotShape* s = strokes[i];
+                      const CFloatPoint start = s->Start(), end = s->End();
+                      at[2 * i] = {static_cast<float>(start.x), static_cast<float>(start.y)};
+                      at[2 * i + 1] = {static_cast<float>(end.x), static_cast<float>(end.y)};
+                      points[i] = s->GetTolPtNum();
+                  }
+              });
               return at;
           }(),
-          {joinTol}, threads)
+          {joinTol}, threads, goOn)
 {
-    points.reserve(strokes.size());
-    for (const PlotShape* s : strokes) points.push_back(s->GetTolPtNum());
 }
 
 int CLoopFinder::CloseCrvFind(ClusterStrokes& strokes, ChainEnd& chain)
@@ -199,12 +207,19 @@ int CLoopFinder::CloseCrvFind(ClusterStrokes& strokes, ChainEnd& chain)
     return added;
 }
 
-void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, float tol)
+bool CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, float tol,
+                                   const std::function<bool()>& proceed)
 {
+    const auto goOn = [&proceed] { return !proceed || proceed(); };
     // Shapes that cannot be joined (several sub-polylines, fewer than 2 points) and closed
     // strokes move over untouched; only the open strokes are chained.
     std::vector<PlotShape*> open;
-    while (PlotShape* s = shapes.HeadShape()) {
+    for (uint32_t moved = 1; PlotShape* s = shapes.HeadShape(); ++moved) {
+        if (moved % kStrokesPerProceed == 0 && !goOn()) {
+            for (PlotShape* o : open) out.AddTail(o);
+            out.Append(&shapes);
+            return false;
+        }
         s->GoOut();
         if (stroke_ends::CanJoin(*s) && !s->Start().IsCloseTo(s->End(), tol))
             open.push_back(s);
@@ -213,7 +228,13 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
     }
     // Every end's neighbours within tol, listed once on the worker threads.
     const int threads = ShapeWorkerThreads(0);
-    ClusterStrokes strokes(std::move(open), tol, threads);
+    ClusterStrokes strokes(std::move(open), tol, threads, goOn);
+    // A stop leaves every stroke as it was, none joined.
+    const auto stopped = [&] {
+        for (PlotShape* s : strokes.strokes) out.AddTail(s);
+        return false;
+    };
+    if (!strokes.ends.Complete() || !goOn()) return stopped();
 
     // The chains are decided from the ends alone, one after the other: each open stroke not
     // yet taken starts one, which grows forward from its end, then backward from its start.
@@ -224,6 +245,7 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
     };
     std::vector<Chain> chains;
     for (uint32_t i = 0; i < strokes.strokes.size(); ++i) {
+        if (i % kStrokesPerProceed == 0 && !goOn()) return stopped();
         if (strokes.taken[i]) continue;
         strokes.taken[i] = 1;
         Chain chain{i, static_cast<uint32_t>(strokes.pieces.size()), 0, 0};
@@ -262,4 +284,5 @@ void CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
         }
     });
     for (const Chain& chain : chains) out.AddTail(all[chain.first]);
+    return true;
 }

@@ -60,8 +60,10 @@ public:
     // Joins every cluster of open strokes meeting end to end within tol into longer strokes;
     // everything moves to out and shapes is emptied. Each open stroke in list order not yet
     // joined to another is chained forward from its end, then backward from its start
-    // (CloseCrvFind), and joined into one stroke that keeps its direction.
-    void CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, float tol);
+    // (CloseCrvFind), and joined into one stroke that keeps its direction. proceed is asked
+    // now and then on the calling thread; false stops the work before any join: every shape
+    // is then in out as it was, and false is returned.
+    bool CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, float tol, const std::function<bool()>& proceed = {});
     // Chains strokes forward from a chain's free end: again and again the first remaining
     // stroke (in list order) with an end within strokes.tol of the free end joins, turned to go
     // on from there, until the free end comes back within tol of the chain's start, no stroke

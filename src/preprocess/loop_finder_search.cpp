@@ -72,9 +72,10 @@ constexpr uint32_t kStepsPerCount = 256;
 constexpr double kLiveCrowdedShare = 0.25;
 // The fewest strokes a run of clusters searched or flooded on a worker thread takes.
 constexpr size_t kMinSearchStrokesPerRun = 1024;
-// Rounds between two renumberings of the strokes in the order they were left (the first
-// after the second round).
-constexpr size_t kRoundsPerRenumbering = 4;
+// The strokes are numbered anew after a round (from the second on) once at most this share
+// of those numbered last is left: a renumbering costs about what a round does, and pays only
+// when the strokes joined since left many gaps in the arrays.
+constexpr size_t kRenumberLeftEighths = 7;
 // Strokes between two calls of the caller's proceed on the calling thread.
 constexpr uint32_t kStepsPerProceed = 1u << 14;
 // The fewest strokes a run of work on a worker thread takes.
@@ -204,6 +205,7 @@ public:
     // proceed said stop: every stroke not joined is then left.
     bool Round(size_t round, PlotShapeList& loops, const CLoopFinder::RoundProceed& proceed);
     bool AnyLeft() const { return !order_.empty(); }
+    size_t Left() const { return order_.size(); }
     // Numbers the strokes left anew in their order and forgets the joined ones, so the next
     // rounds (from nextRound on), which meet the strokes in about that order, read their
     // arrays in order.
@@ -1614,6 +1616,10 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
         for (PlotShape* s : strokes) rest.AddTail(s);
         return true;
     }
+    if (proceed && !proceed(0)) {
+        for (PlotShape* s : strokes) rest.AddTail(s);
+        return false;
+    }
     // The rounds share their lists of neighbours while the tolerances widen; a sequence that
     // narrows somewhere runs as rounds of their own, one after the other.
     const bool widening = std::is_sorted(tolerances.begin(), tolerances.end()) &&
@@ -1626,15 +1632,18 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
                                      tolerances.begin() + static_cast<ptrdiff_t>(from + shared));
         LoopRounds rounds(*this, strokes, own, threads, [&] { return !proceed || proceed(from); });
         if (!rounds.Ready()) finished = false;
+        size_t numbered = strokes.size();  // the strokes when last numbered
         for (size_t round = 0; round < own.size() && rounds.AnyLeft() && finished; ++round) {
             const auto told = [&](size_t) { return !proceed || proceed(from + round); };
-            // A renumbering pays only for rounds after it.
-            const bool renumberAfter = round % kRoundsPerRenumbering == 1 && round + 1 < own.size();
             if (!told(round) || !rounds.Round(round, loops, told)) {
                 finished = false;
                 break;
             }
-            if (renumberAfter) rounds.Renumber(round + 1);
+            // A renumbering pays only for rounds after it.
+            if (round >= 1 && round + 1 < own.size() && 8 * rounds.Left() <= kRenumberLeftEighths * numbered) {
+                rounds.Renumber(round + 1);
+                numbered = rounds.Left();
+            }
         }
         strokes = rounds.TakeLeft();
     }

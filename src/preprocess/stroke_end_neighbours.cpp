@@ -50,6 +50,13 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
                                          const std::function<bool()>& goOn)
     : entries_(ends.size()), tolerances_(std::move(tolerances)), threads_(std::max(threads, 1))
 {
+    // Asked between the steps of the listing too, each a fraction of a second on millions of
+    // ends.
+    const auto stop = [&] {
+        complete_ = complete_ && (!goOn || goOn());
+        return !complete_;
+    };
+    if (stop()) return;
     const size_t n = ends.size();
     const size_t rounds = tolerances_.size();
     const uint8_t never = static_cast<uint8_t>(rounds);
@@ -82,6 +89,7 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
         for (size_t e = from; e < to; ++e) level[e] = Within(ends[e], ends[e], 0.0f) ? static_cast<uint8_t>(levels.size()) : 0;
     });
     std::vector<EndCells> cells(levels.size());
+    if (stop()) return;
     // Each end's neighbours within a level's tolerance: counted, the round that makes the end
     // crowded found (the round of its (K+1)-th nearest neighbour), and the listed ones filed in
     // its record, sorted by round, then by end. The ends are taken in the cells' order, so
@@ -145,6 +153,7 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
         if (at > 0 && std::none_of(level.begin(), level.end(), [&](uint8_t l) { return l == levels.size(); })) break;
         if (at > 0) cells[at - 1].Clear();
         cells[at].Build(ends.data(), sizeof(StrokeEnd), n, tolerances_[levels[at]], threads_);
+        if (stop()) return;
         list(at, false);
         if (!complete_) return;
         const uint32_t before = total;

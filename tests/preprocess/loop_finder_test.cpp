@@ -191,6 +191,42 @@ TEST(CurveClusterFind, JoinsStrokesMeetingEndToEndAndMovesEverything)
     EXPECT_EQ(twoPolylines->GetPlNum(), 2);
 }
 
+// A stop at any of its asks leaves every shape in out as it was, none joined; one that never
+// comes joins as a call without proceed does. Enough strokes that the chains are asked between.
+TEST(CurveClusterFind, StopAtAnyAskLeavesEveryShapeUnjoined)
+{
+    constexpr int kStrokes = 70000;
+    const auto sheet = [](PlotShapeList& shapes) {
+        for (int i = 0; i < kStrokes; ++i) {
+            const float x = static_cast<float>(i / 2 * 1000), y = static_cast<float>(i % 2 * 100);
+            shapes.AddTail(NewShape({{x, y}, {x, y + 100}}));
+        }
+    };
+    CLoopFinder f;
+    PlotShapeList plain, plainOut;
+    sheet(plain);
+    ASSERT_TRUE(f.CurveClusterFind(plain, plainOut, kTol));
+    int asks = 0;
+    {
+        PlotShapeList shapes, out;
+        sheet(shapes);
+        EXPECT_TRUE(f.CurveClusterFind(shapes, out, kTol, [&asks] { return ++asks > 0; }));
+        EXPECT_EQ(out.Count(), plainOut.Count());
+    }
+    ASSERT_GT(asks, 3);
+    for (int stopAt : {1, 2, asks / 2, asks}) {
+        PlotShapeList shapes, out;
+        sheet(shapes);
+        int asked = 0;
+        EXPECT_FALSE(f.CurveClusterFind(shapes, out, kTol, [&] { return ++asked < stopAt; })) << stopAt;
+        EXPECT_EQ(shapes.Count(), 0) << stopAt;
+        EXPECT_EQ(out.Count(), kStrokes) << stopAt;
+        int points = 0;
+        for (PlotShape* s : Shapes(out)) points += s->GetTolPtNum();
+        EXPECT_EQ(points, 2 * kStrokes) << stopAt;
+    }
+}
+
 // Chains grow forward from their first stroke's end, then backward from its start, keeping
 // the chain's own point at every joint; a chain that closes grows no further. Copied so often
 // that the chains are joined on several threads.
