@@ -25,6 +25,7 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <system_error>
@@ -77,6 +78,14 @@ int32_t Saturate(double v)
 }
 
 bool Finite(double v) { return std::isfinite(v); }
+
+// The box of nothing, which any box merged into becomes.
+CArea NoBox()
+{
+    CArea box;
+    box.MakeInvalid();
+    return box;
+}
 
 PlotShape* TwoPointLine(float x0, float y0, float x1, float y1, unsigned char mau)
 {
@@ -233,8 +242,9 @@ ShapeRunPoll LoopPoll(const PreparationProgress& progress, int64_t count, int fr
 // is smoothed and broken at its corners on its own, and each piece is fitted on its own, so
 // both steps go to the worker threads in runs, the results joined in list order. The fit is
 // the costly step, and runs of pieces keep the threads busy even where one shape is long.
+// halfCuts tells whether K may hold half cuts: without any, the steps for them are passed over.
 bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineValues& m, int32_t& clipOffset,
-                    int threads, const PreparationProgress& progress, DispatchRefusal& refusal)
+                    int threads, const PreparationProgress& progress, DispatchRefusal& refusal, bool& halfCuts)
 {
     refusal = DispatchRefusal::kCancelled;
     if (clipOffset > 0) cut.Move(-clipOffset, 0);
@@ -300,7 +310,14 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
         JoinRuns(smoothed, cut);
     }
     refusal = DispatchRefusal::kNoUsableWidth;
-    if (!ClipToMachineArea(cut, K, m.cutWidth, m.cutHeight, clipOffset, threads)) return false;
+    // The clip's pieces keep their shape's mau: a half cut is among the shapes it is given.
+    std::atomic<bool> halfCut{false};
+    const auto noteHalfCut = [&halfCut](PlotShape& s) {
+        if (s.GetMauIndex() == kHalfCutMau) halfCut.store(true, std::memory_order_relaxed);
+    };
+    const bool clipped = ClipToMachineArea(cut, K, m.cutWidth, m.cutHeight, clipOffset, threads, noteHalfCut);
+    halfCuts = halfCut.load();
+    if (!clipped) return false;
     refusal = DispatchRefusal::kNone;
     if (m.cutOffsetXMm != 0.0f || m.cutOffsetYMm != 0.0f)
         K.Move(Saturate(m.cutOffsetXMm * m.externScaleX * kUnitsPerMm),
@@ -339,14 +356,43 @@ void AppendJetTravelPath(const PlotShapeCutList& A, PlotShapeList& B, const Prep
     }
 }
 
-// Half-cut dashes, the direction line, the knife compensation and the X stretch of K; false
-// when cancelled. keptWhole tells whether K holds a shape kept whole.
+// The offsets, the scale to machine steps and the mirror of a shape of the motion list, its
+// bounds worked out last.
+struct ToMachine {
+    float moveX = 0.0f, moveY = 0.0f;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    int32_t mirrorX = 0;
+
+    void operator()(PlotShape& s) const
+    {
+        s.Move(moveX, moveY);
+        s.Scale(scaleX, scaleY);
+        s.MirrorByX(mirrorX);
+        s.CalArea();
+    }
+};
+
+// What the knife work tells of K's shapes: whether one is kept whole, their bounds once
+// stretched (only when asked for), and their bounds in machine steps, without the shapes kept
+// whole that the motion list drops.
+struct KnifeWorkBounds {
+    bool keptWhole = false;
+    CArea stretched = NoBox();
+    CArea machine = NoBox();
+};
+
+// Half-cut dashes (when K may hold half cuts), the direction line, the knife compensation,
+// the X stretch of K and its shapes taken to machine steps; false when cancelled. The pieces
+// are stretched and taken to machine steps run by run on the worker threads as the knife
+// compensation hands them over.
 bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMachineValues& m, double yOffset,
-                     int threads, const PreparationProgress& progress, bool& keptWhole)
+                     int threads, const PreparationProgress& progress, bool halfCuts, const ToMachine& toMachine,
+                     bool askStretched, KnifeWorkBounds& bounds)
 {
-    K.DashHalfCutShape(DashStyle{static_cast<float>(m.halfCutGapMm * kUnitsPerMm),
-                                 static_cast<float>(m.halfCutDashMm * kUnitsPerMm), kHalfCutCornerTolerance,
-                                 static_cast<float>(m.knifeOffsetMm * kUnitsPerMm)});
+    if (halfCuts)
+        K.DashHalfCutShape(DashStyle{static_cast<float>(m.halfCutGapMm * kUnitsPerMm),
+                                     static_cast<float>(m.halfCutDashMm * kUnitsPerMm), kHalfCutCornerTolerance,
+                                     static_cast<float>(m.knifeOffsetMm * kUnitsPerMm)});
     if (AddDirectionLine > 0) {
         const CArea kb = K.CalArea(1);
         CArea pb = pageBounds;
@@ -357,20 +403,29 @@ bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMac
         K.AddHead(TwoPointLine(kb.xmin + kDirectionLineLength, static_cast<float>(y0), static_cast<float>(kb.xmin),
                                static_cast<float>(y0), kKnifeMau));
     }
-    if (!K.ProKnifeCompensate(static_cast<float>(m.knifeOffsetMm * kUnitsPerMm),
-                              static_cast<float>(m.knifeComp1 / kThousandths),
-                              static_cast<float>(m.knifeComp2 / kThousandths), threads,
-                              LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent)) ||
-        !ContinuePreparation(progress, kKnifeDonePercent))
-        return false;
     const float stretch = m.xStretch;
-    std::atomic<bool> kept{false};
-    ForEachShapeInRuns(K, threads, [stretch, &kept](PlotShape& s) {
-        s.Stretchx(stretch);
-        if (s.GetMauIndex() == kKeptWholeMau) kept.store(true, std::memory_order_relaxed);
-    });
-    keptWhole = kept.load();
-    return true;
+    const bool dropKept = !m.keepMau8;
+    std::mutex merging;
+    const auto eachRun = [&](PlotShapeList& pieces) {
+        KnifeWorkBounds run;
+        for (PlotShape* s = pieces.HeadShape(); s; s = pieces.ShapeAfter(s)) {
+            s->Stretchx(stretch);
+            const bool kept = s->GetMauIndex() == kKeptWholeMau;
+            run.keptWhole = run.keptWhole || kept;
+            if (askStretched) run.stretched.Merge(s->CalArea());
+            toMachine(*s);
+            if (!(kept && dropKept)) run.machine.Merge(s->GetArea());
+        }
+        std::lock_guard<std::mutex> hold(merging);
+        bounds.keptWhole = bounds.keptWhole || run.keptWhole;
+        bounds.stretched.Merge(run.stretched);
+        bounds.machine.Merge(run.machine);
+    };
+    return K.ProKnifeCompensate(static_cast<float>(m.knifeOffsetMm * kUnitsPerMm),
+                                static_cast<float>(m.knifeComp1 / kThousandths),
+                                static_cast<float>(m.knifeComp2 / kThousandths), threads,
+                                LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent), eachRun) &&
+           ContinuePreparation(progress, kKnifeDonePercent);
 }
 
 }  // namespace
@@ -541,12 +596,12 @@ void SplitContoursAtHalfCutMarks(PlotShapeList& list)
 }
 
 int ClipToMachineArea(PlotShapeList& source, PlotShapeList& target, int32_t width, int32_t height,
-                      int32_t& clipOffset, int threads)
+                      int32_t& clipOffset, int threads, const std::function<void(PlotShape&)>& visit)
 {
     // An area under one unit would drop every shape and still report the page as cut.
     if (width < 1 || height < 1) return 0;
     target.Append(&source);
-    CArea box = CalAreaInRuns(target, threads);
+    CArea box = CalAreaInRuns(target, threads, visit);
     if (target.Count() == 0) {
         clipOffset = 0;
         return 1;
@@ -645,7 +700,8 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     if (!ContinuePreparation(progress, kOrderedPercent)) return afterJetList(cancelled());
     PlotShapeList K;
     int32_t cutClip = clipOffset;
-    if (!PrepareCutList(cut, K, m, cutClip, threads, progress, why)) return afterJetList(0);
+    bool halfCuts = false;
+    if (!PrepareCutList(cut, K, m, cutClip, threads, progress, why, halfCuts)) return afterJetList(0);
     if (!ContinuePreparation(progress, kClippedPercent)) return afterJetList(cancelled());
     if (!afterJetList(1)) return 0;
     clipOffset = (jetClip == 0 && cutClip == 0) ? 0 : std::max(jetClip, cutClip);
@@ -666,43 +722,53 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     why = DispatchRefusal::kMachineValuesUnusable;
     if (!Finite(yOffset) || !Finite(xOffset) || !Finite(k)) return 0;
 
-    SplitContoursAtHalfCutMarks(K);
+    if (halfCuts) SplitContoursAtHalfCutMarks(K);
     B.SetCutShapeCount(K.Count());
     if (A.Count() > 0) AppendJetTravelPath(A, B, m, range, k, yOffset);
     if (!ContinuePreparation(progress, kKnifeStartPercent)) return cancelled();
-    // Shapes kept whole can only come from the knife work.
-    bool keptWhole = false;
-    if (K.Count() > 0 && !FinishKnifeWork(K, pageBounds, m, yOffset, threads, progress, keptWhole)) return cancelled();
-    if (!ContinuePreparation(progress, kKnifeDonePercent)) return cancelled();
-    B.Append(&K);
 
-    if (m.edgeLines && clipOffset <= clipBefore) {
+    // The offsets, the scale to machine steps and the mirror, shape by shape, each shape's
+    // bounds recomputed last: as the list's Move, Scale, MirrorByX and CalArea(1) in turn. The
+    // knife work's shapes take them as it ends; the edge lines, at the right of the stretched
+    // shapes, are placed from the bounds before them.
+    const ToMachine toMachine{static_cast<float>(Saturate(xOffset)), static_cast<float>(Saturate(yOffset)),
+                              2.0f * m.xScale, 2.0f * m.yScale, Saturate(m.xRangeMm * 2.0 * kUnitsPerMm * m.xScale)};
+    const bool edgeLines = m.edgeLines && clipOffset <= clipBefore;
+    // Shapes kept whole can only come from the knife work.
+    KnifeWorkBounds knife;
+    if (K.Count() > 0 &&
+        !FinishKnifeWork(K, pageBounds, m, yOffset, threads, progress, halfCuts, toMachine, edgeLines, knife))
+        return cancelled();
+    if (!ContinuePreparation(progress, kKnifeDonePercent)) return cancelled();
+    CArea stretched = NoBox();
+    if (edgeLines && B.Count() > 0) stretched = B.CalArea(1);
+    CArea bounds = NoBox();
+    if (B.Count() > 0) bounds = CalAreaInRuns(B, threads, toMachine);
+    const bool anyShape = B.Count() > 0 || K.Count() > 0;
+    B.Append(&K);
+    bounds.Merge(knife.machine);
+
+    if (edgeLines) {
+        stretched.Merge(knife.stretched);
         const int32_t H = Saturate(m.yRangeMm * kUnitsPerMm);
-        const float X = static_cast<float>(B.CalArea(1).xmax);
+        const float X = anyShape ? static_cast<float>(stretched.xmax) : 0.0f;
         const float mid = static_cast<float>(H / 2 - yOffset);
-        B.AddTail(TwoPointLine(X, mid, X, static_cast<float>(-yOffset), kKnifeMau));
-        B.AddTail(TwoPointLine(X, mid, X, static_cast<float>(H - yOffset), kKnifeMau));
+        for (PlotShape* line : {TwoPointLine(X, mid, X, static_cast<float>(-yOffset), kKnifeMau),
+                                TwoPointLine(X, mid, X, static_cast<float>(H - yOffset), kKnifeMau)}) {
+            toMachine(*line);
+            bounds.Merge(line->GetArea());
+            B.AddTail(line);
+        }
     }
-    if (keptWhole) {
+    if (knife.keptWhole) {
         PlotShapeList kept;
         MoveShapesIf(B, kept, [](const PlotShape& s) { return s.GetMauIndex() == kKeptWholeMau; });
         if (m.keepMau8) B.Append(&kept);
     }
 
-    // The offsets, the scale to machine steps and the mirror, shape by shape, each shape's
-    // bounds recomputed last: as the list's Move, Scale, MirrorByX and CalArea(1) in turn.
-    const float moveX = static_cast<float>(Saturate(xOffset)), moveY = static_cast<float>(Saturate(yOffset));
-    const float scaleX = 2.0f * m.xScale, scaleY = 2.0f * m.yScale;
-    const int32_t mirrorX = Saturate(m.xRangeMm * 2.0 * kUnitsPerMm * m.xScale);
-    CArea bounds = CalAreaInRuns(B, threads, [=](PlotShape& s) {
-        s.Move(moveX, moveY);
-        s.Scale(scaleX, scaleY);
-        s.MirrorByX(mirrorX);
-    });
     auto* origin = new PlotShape;
     origin->AddPoint(0.0f, 0.0f, 1);
     origin->SetMauIndex(kPrintMau);
-    if (B.Count() == 0) bounds.MakeInvalid();
     bounds.Merge(origin->CalArea());
     B.AddTail(origin);
     B.SetArea(bounds);

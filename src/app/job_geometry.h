@@ -20,6 +20,7 @@
 #include "machinelink/net_machine.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class PlotShape;
@@ -112,9 +113,10 @@ void SplitContoursAtHalfCutMarks(PlotShapeList& list);
 // width is dropped (clipOffset grows by the width; else clipOffset := 0), what lies above the
 // height is dropped and a line marks the height, and what lies below y = 0 or left of x = 0 is
 // dropped. 0, and nothing moved, when the width or height is below 1 unit.
-// The shapes' bounds are worked out on threads worker threads.
+// The shapes' bounds are worked out on threads worker threads; visit, when given, sees every
+// shape moved, before any cut, on those threads.
 int ClipToMachineArea(PlotShapeList& source, PlotShapeList& target, int32_t width, int32_t height,
-                      int32_t& clipOffset, int threads);
+                      int32_t& clipOffset, int threads, const std::function<void(PlotShape&)>& visit = {});
 
 // Prepares the page: A receives the ink-jet list, B the motion list, range the jet band
 // limits (from bandSource, see CopyJetBandValues), jet the raster state to store on

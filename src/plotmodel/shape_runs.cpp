@@ -82,15 +82,23 @@ std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, i
 
 void JoinRuns(std::vector<std::unique_ptr<PlotShapeList>>& runs, PlotShapeList& list)
 {
-    std::vector<OL_List*> lists;
+    std::vector<PlotShapeList*> lists;
     lists.reserve(runs.size());
+    for (auto& run : runs) lists.push_back(run.get());
+    JoinLists(lists.data(), lists.size(), list);
+}
+
+void JoinLists(PlotShapeList* const* lists, size_t count, PlotShapeList& list)
+{
+    std::vector<OL_List*> joined;
+    joined.reserve(count);
     int64_t shapes = 0;
-    for (auto& run : runs) {
-        if (!run) continue;
-        lists.push_back(run.get());
-        shapes += run->Count();
+    for (size_t k = 0; k < count; ++k) {
+        if (!lists[k]) continue;
+        joined.push_back(lists[k]);
+        shapes += lists[k]->Count();
     }
-    list.AppendAll(lists.data(), lists.size(), RenamingFor(shapes));
+    list.AppendAll(joined.data(), joined.size(), RenamingFor(shapes));
 }
 
 bool ShapeRunControl::Next()
@@ -157,14 +165,6 @@ std::vector<PlotShape*> ShapePointers(const PlotShapeList& list)
     shapes.reserve(static_cast<size_t>(list.Count()));
     for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) shapes.push_back(s);
     return shapes;
-}
-
-void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& f)
-{
-    const std::vector<PlotShape*> shapes = ShapePointers(list);
-    ForEachIndexRun(shapes.size(), kMinShapesPerRun, threads, [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) f(*shapes[k]);
-    });
 }
 
 void CopyShapesInRuns(const std::vector<PlotShape*>& shapes, PlotShapeList& to, int threads,

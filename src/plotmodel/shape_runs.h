@@ -29,6 +29,9 @@ int ShapeWorkerThreads(int requested);
 std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, int runs);
 // Moves every run's shapes, in run order, to the tail of list.
 void JoinRuns(std::vector<std::unique_ptr<PlotShapeList>>& runs, PlotShapeList& list);
+// Moves the shapes of lists[0], lists[1], ... (distinct, none of them list; null ones are
+// passed over) in turn to the tail of list, renamed on the worker threads when they are many.
+void JoinLists(PlotShapeList* const* lists, size_t count, PlotShapeList& list);
 // The run count for threads: several per thread, one for a single thread.
 int RunsForThreads(int threads);
 
@@ -61,9 +64,6 @@ bool RunShapeRuns(int runs, int threads, const std::function<void(int run, Shape
 
 // The shapes of list, in order.
 std::vector<PlotShape*> ShapePointers(const PlotShapeList& list);
-// Calls f(shape) for every shape of list on threads threads, in runs of consecutive shapes;
-// the shapes stay in list, in order.
-void ForEachShapeInRuns(PlotShapeList& list, int threads, const std::function<void(PlotShape&)>& f);
 // Appends to `to`, in order, what copy makes of each of shapes, made on threads threads: each
 // run links its copies into a list of its own as it makes them, and the lists are joined in
 // order, so no thread walks the copies again.

@@ -550,7 +550,8 @@ void PlotShapeList::ProKnifeCompensate(float offset, float startOverCutMm, float
 }
 
 bool PlotShapeList::ProKnifeCompensate(float offset, float startOverCutMm, float endOverCutMm, int threads,
-                                       const std::function<bool(int64_t)>& poll)
+                                       const std::function<bool(int64_t)>& poll,
+                                       const std::function<void(PlotShapeList&)>& eachRun)
 {
     const float a = NonNegative(offset);
     const float lead = NonNegative(startOverCutMm), tail = NonNegative(endOverCutMm);
@@ -605,6 +606,13 @@ bool PlotShapeList::ProKnifeCompensate(float offset, float startOverCutMm, float
         settle(freed);
         for (size_t f : freed) runs[f]->Clear();
     }
-    for (CompensatedRun& run : done) Append(&run.out);
+    // The runs' pieces are worked on and renamed into this list on the worker threads, each
+    // run by one, rather than walked again here one by one.
+    std::vector<PlotShapeList*> pieces;
+    pieces.reserve(count);
+    for (CompensatedRun& run : done) pieces.push_back(&run.out);
+    if (eachRun)
+        ForEachNumberedRun(count, count, threads, [&](size_t r, size_t, size_t) { eachRun(*pieces[r]); });
+    JoinLists(pieces.data(), pieces.size(), *this);
     return true;
 }

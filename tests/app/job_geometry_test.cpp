@@ -154,6 +154,49 @@ TEST_F(Prepare, ShapesKeptWholeGoLastOrAreLeftOut)
     }
 }
 
+// The motion list's bounds are those of the shapes it holds, in machine steps, whether a shape
+// kept whole stays or is left out; the edge lines stand at the right of the stretched work,
+// the shape kept whole included.
+TEST_F(Prepare, TheMotionListsBoundsAndEdgeLinesFollowItsShapes)
+{
+    float edgeX[2] = {0.0f, 0.0f};
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "left out");
+        PrepareMachineValues m = JetMachine();
+        m.edgeLines = true;
+        m.keepMau8 = keep;
+        m.xStretch = 0.01f;
+        PlotShapeCutList a, b;
+        PlotShapeList page;
+        page.AddTail(Polyline({0, 100, 900, 100}, 1));
+        page.AddTail(Polyline({0, 0, 4000, 0, 4000, 4000, 0, 4000, 0, 0}, 3));
+        page.AddTail(Polyline({0, 0, 20000, 0}, kKeptWholeMau));
+        int32_t clip = 0;
+        ASSERT_EQ(PrepareJobGeometry(a, b, page, m, 0, limits, range, clip, jet), 1);
+        CArea merged;
+        merged.MakeInvalid();
+        for (PlotShape* s : Shapes(b)) {
+            const CArea held = s->GetArea();
+            EXPECT_EQ(held, s->CalArea());
+            merged.Merge(held);
+        }
+        EXPECT_EQ(b.GetArea(), merged);
+        std::vector<PlotShape*> edges;
+        for (PlotShape* s : WithMau(b, kKnifeMau, kKnifeMau))
+            if (s->GetTolPtNum() == 2 && s->Start().x == s->End().x) edges.push_back(s);
+        ASSERT_EQ(edges.size(), 2u);
+        EXPECT_EQ(edges[0]->Start().x, edges[1]->Start().x);
+        edgeX[keep ? 0 : 1] = static_cast<float>(edges[0]->Start().x);
+        const auto kept = WithMau(b, kKeptWholeMau, kKeptWholeMau);
+        ASSERT_EQ(kept.size(), keep ? 1u : 0u);
+        if (keep) {
+            EXPECT_EQ(edgeX[0], static_cast<float>(kept[0]->End().x));
+        } else {
+            EXPECT_EQ(edgeX[1], edgeX[0]);
+        }
+    }
+}
+
 TEST_F(Prepare, TheRequestValueSetsTheYOffset)
 {
     struct Case {
