@@ -193,11 +193,8 @@ void RecogniseContourOnOpen(PlotShapeList& list)
     list.CalArea(1);
 }
 
-CArea MoveSelectedPensToList(const uint8_t penTable[8], PlotShapeList& list, PlotShapeList& target)
+bool IsSelectedPenShape(const PlotShape& shape, const uint8_t penTable[8])
 {
-    MoveShapesIf(list, target, [penTable](const PlotShape& s) {
-        const int pen = s.GetPenIndex();
-        return s.GetMauIndex() == 5 || s.GetRecIndex() == 5 || (pen >= 1 && pen <= 8 && penTable[pen - 1] == 1);
-    });
-    return target.CalArea(1);
+    const int pen = shape.GetPenIndex();
+    return shape.GetMauIndex() == 5 || shape.GetRecIndex() == 5 || (pen >= 1 && pen <= 8 && penTable[pen - 1] == 1);
 }

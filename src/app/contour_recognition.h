@@ -40,6 +40,5 @@ bool RecogniseContourPlain(PlotShapeList& list, const PreparationProgress& progr
 // loops are found on threads worker threads. progress as for RecogniseContourPlain.
 bool RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape*& outer, int threads = 1,
                                   const PreparationProgress& progress = {});
-// Moves to target every shape whose mau or rec index is 5, or whose pen 1-8 has the value 1
-// in the pen table; returns target's recomputed bounds.
-CArea MoveSelectedPensToList(const uint8_t penTable[8], PlotShapeList& list, PlotShapeList& target);
+// Whether the shape's mau or rec index is 5, or its pen 1-8 has the value 1 in the pen table.
+bool IsSelectedPenShape(const PlotShape& shape, const uint8_t penTable[8]);

@@ -488,36 +488,52 @@ void StoreJetTaskValues(const JetTaskValues& jet, Net_TaskData& task)
     task.jetLevel = jet.jetLevel;
 }
 
-void SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8])
+CArea SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8], int threads)
 {
-    for (PlotShape* s = shapes.HeadShape(); s;) {
-        PlotShape* next = shapes.ShapeAfter(s);
-        if (s->GetMauIndex() == kKeptWholeMau) {
-            s->GoOut();
-            cut.AddTail(s);
-        } else {
-            const int toolClass = ShapeToolClass(*s, penTable);
-            if (toolClass == kHalfKnifeToolClass || IsCutToolClass(toolClass)) {
-                s->SetMauIndex(toolClass == kHalfKnifeToolClass ? kHalfCutMau : kKnifeMau);
-                s->GoOut();
-                cut.AddTail(s);
-            } else {
-                s->SetMauIndex(kPrintMau);
-            }
+    const bool none = shapes.Count() == 0;
+    // The list is walked once: the shapes are classed and their bounds worked out on the worker
+    // threads, then each list takes its shapes in one relinking.
+    PlotShapeList print;
+    PlotShapeList* into[] = {&print, &cut};
+    const std::vector<CArea> bounds = PartitionInRuns(shapes, into, 2, threads, [penTable](PlotShape& s) -> size_t {
+        s.CalArea();
+        if (s.GetMauIndex() == kKeptWholeMau) return 1;
+        const int toolClass = ShapeToolClass(s, penTable);
+        if (toolClass == kHalfKnifeToolClass || IsCutToolClass(toolClass)) {
+            s.SetMauIndex(toolClass == kHalfKnifeToolClass ? kHalfCutMau : kKnifeMau);
+            return 1;
         }
-        s = next;
-    }
+        s.SetMauIndex(kPrintMau);
+        return 0;
+    });
+    shapes.Append(&print);
+    CArea all = bounds[0];
+    all.Merge(bounds[1]);
+    if (none) all = CArea();
     const int mode = GetProfileInt(u"AutoPrint Settings", u"iWorkMode", 0);
     if (mode == kCutOnlyMode) shapes.Clear();
     if (mode == kJetOnlyMode) cut.Clear();
-    shapes.CalArea(0);
+    if (shapes.Count() == 0)
+        shapes.CalArea(0);
+    else
+        shapes.SetArea(bounds[0]);
+    return all;
 }
 
 bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads, const PreparationProgress& progress)
 {
-    PlotShapeList holding, knife, result;
-    MoveShapesIf(cut, holding, [](const PlotShape& s) { return s.GetMauIndex() == kKeptWholeMau; });
-    MoveSelectedPensToList(penTable, cut, knife);
+    // Mau-8 shapes are held back to go last, the selected pens' shapes (their bounds worked out
+    // anew) are recognised apart, the rest stays: one walk, the shapes classed on the threads.
+    PlotShapeList holding, knife, result, others;
+    PlotShapeList* into[] = {&others, &holding, &knife};
+    const std::vector<CArea> bounds = PartitionInRuns(cut, into, 3, threads, [penTable](PlotShape& s) -> size_t {
+        if (s.GetMauIndex() == kKeptWholeMau) return 1;
+        if (!IsSelectedPenShape(s, penTable)) return 0;
+        s.CalArea();
+        return 2;
+    });
+    if (knife.Count() > 0) knife.SetArea(bounds[2]);
+    cut.Append(&others);
     PlotShapeList& rest = cut;
     if (!ContinuePreparation(progress, 0)) return false;
     // The two recognitions share the first part of the progress by their shapes.
@@ -660,10 +676,9 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
         return 0;
     };
     if (!ContinuePreparation(progress, 0)) return cancelled();
-    const CArea pageBounds = CalAreaInRuns(pageShapes, threads);
     PlotShapeList print, cut;
     print.Append(&pageShapes);
-    SplitShapesByTool(print, cut, m.penTable);
+    const CArea pageBounds = SplitShapesByTool(print, cut, m.penTable, threads);
     if (!ContinuePreparation(progress, 0)) return cancelled();
 
     const int32_t stretchShift = Saturate(m.yRangeMm * kUnitsPerMm * m.xStretch);

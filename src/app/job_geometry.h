@@ -94,8 +94,10 @@ inline constexpr unsigned char kTravelAloneMau = 102;
 
 // Moves the knife work of shapes into cut (half cuts as mau 5, knives as mau 2, mau-8 shapes
 // unchanged); the print work stays with mau 1. "AutoPrint Settings"/"iWorkMode" 1 then
-// discards the print work, 2 the cut work.
-void SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8]);
+// discards the print work, 2 the cut work. Every shape's bounds are worked out anew on the
+// way, on threads worker threads; the result is the bounds of all the shapes given (an empty
+// box for none).
+CArea SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8], int threads = 1);
 // Orders the knife cuts contour by contour: the shapes inside each loop and the knife and
 // other cuts over its box, loop by loop; mau-8 shapes last. The shapes inside the loops are
 // found on threads worker threads. progress hears how far it got; false when it stopped the

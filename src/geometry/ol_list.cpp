@@ -2,8 +2,10 @@
 // in the time of the smaller side.
 #include "geometry/ol_list.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 OL_Object::~OL_Object()
 {
@@ -172,6 +174,55 @@ void OL_List::AppendAll(OL_List* const* lists, size_t count, const ForEachIndex&
         LinkChain(lists[k]->sentinel_, sentinel_->prev_);
         count_ += lists[k]->count_;
         lists[k]->count_ = 0;
+    }
+}
+
+void OL_List::Distribute(OL_Object* const* elements, const uint8_t* tags, size_t count, OL_List* const* into,
+                         size_t lists, const ForEachIndex& forEach)
+{
+    if (count == 0 || count != static_cast<size_t>(count_)) return;
+    // Each part links its elements into one chain per list; the chains are then linked to the
+    // lists' tails part by part, in order.
+    struct Chain {
+        OL_Object* first = nullptr;
+        OL_Object* last = nullptr;
+        int32_t count = 0;
+    };
+    constexpr size_t kElementsPerPart = 4096;
+    constexpr size_t kMaxParts = 64;
+    const size_t parts = std::clamp<size_t>(count / kElementsPerPart, 1, kMaxParts);
+    std::vector<Chain> chains(parts * lists);
+    forEach(parts, [&](size_t part) {
+        Chain* chain = &chains[part * lists];
+        for (size_t k = count * part / parts, end = count * (part + 1) / parts; k < end; ++k) {
+            OL_Object* e = elements[k];
+            Chain& c = chain[tags[k]];
+            e->owner_ = into[tags[k]]->sentinel_;
+            if (c.last) {
+                c.last->next_ = e;
+                e->prev_ = c.last;
+            } else {
+                c.first = e;
+            }
+            c.last = e;
+            ++c.count;
+        }
+    });
+    sentinel_->next_ = sentinel_;
+    sentinel_->prev_ = sentinel_;
+    count_ = 0;
+    for (size_t part = 0; part < parts; ++part) {
+        for (size_t l = 0; l < lists; ++l) {
+            const Chain& c = chains[part * lists + l];
+            if (!c.first) continue;
+            OL_Ring* ring = into[l]->sentinel_;
+            OL_Object* before = ring->prev_;
+            before->next_ = c.first;
+            c.first->prev_ = before;
+            c.last->next_ = ring;
+            ring->prev_ = c.last;
+            into[l]->count_ += c.count;
+        }
     }
 }
 

@@ -72,6 +72,13 @@ public:
     // Nothing moves unless those hold and the lists are empty and other than this one.
     void TakeRuns(OL_Object* const* lasts, const int32_t* counts, OL_List* const* into, size_t runs,
                   const ForEachIndex& forEach);
+    // Moves this list's elements to the tails of the lists into[0], into[1], ... (distinct, other
+    // than this one), keeping their order: elements[k], the k-th element of this list, goes to
+    // into[tags[k]]. elements holds every element of this list in order, and every tag is below
+    // lists; nothing moves unless count is this list's count. The elements are relinked in
+    // parts, each a call of work of its own, so forEach may relink long lists side by side.
+    void Distribute(OL_Object* const* elements, const uint8_t* tags, size_t count, OL_List* const* into,
+                    size_t lists, const ForEachIndex& forEach);
     // Takes over other's whole ring, only when other has elements and this list is empty.
     virtual void CopyFrom(OL_List* other);
     // Puts newElement in oldElement's place; oldElement is given back free and undeleted.

@@ -187,6 +187,36 @@ void CopyListInRuns(const PlotShapeList& from, PlotShapeList& to, int threads)
     to.SetArea(from.GetArea());
 }
 
+std::vector<CArea> PartitionInRuns(PlotShapeList& list, PlotShapeList* const* into, size_t lists, int threads,
+                                   const std::function<size_t(PlotShape&)>& tag)
+{
+    CArea none;
+    none.MakeInvalid();
+    std::vector<CArea> bounds(lists, none);
+    std::vector<OL_Object*> shapes;
+    shapes.reserve(static_cast<size_t>(list.Count()));
+    for (OL_Object* e = list.GetHead(); e; e = list.GetNext(e)) shapes.push_back(e);
+    if (shapes.empty()) return bounds;
+    std::vector<uint8_t> tags(shapes.size());
+    const size_t runs = IndexRunCount(shapes.size(), kMinShapesPerRun, threads);
+    std::vector<std::vector<CArea>> runBounds(runs, bounds);
+    ForEachNumberedRun(shapes.size(), runs, threads, [&](size_t r, size_t from, size_t end) {
+        std::vector<CArea>& merged = runBounds[r];
+        for (size_t k = from; k < end; ++k) {
+            auto& shape = static_cast<PlotShape&>(*shapes[k]);
+            const size_t t = tag(shape);
+            tags[k] = static_cast<uint8_t>(t);
+            merged[t].Merge(shape.GetArea());
+        }
+    });
+    for (const auto& run : runBounds)
+        for (size_t l = 0; l < lists; ++l) bounds[l].Merge(run[l]);
+    std::vector<OL_List*> targets(into, into + lists);
+    list.Distribute(shapes.data(), tags.data(), shapes.size(), targets.data(), lists,
+                    RenamingFor(static_cast<int64_t>(shapes.size())));
+    return bounds;
+}
+
 void ScaleInRuns(PlotShapeList& list, float sx, float sy, int threads)
 {
     CalAreaInRuns(list, threads, [sx, sy](PlotShape& shape) { shape.Scale(sx, sy); });

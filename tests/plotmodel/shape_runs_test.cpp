@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -250,6 +251,84 @@ TEST(JoinRuns, JoinsTheRunsInOrderAfterTheList)
             if (run) {
                 EXPECT_EQ(run->Count(), 0);
             }
+        }
+    }
+}
+
+// PartitionInRuns moves every shape, in order, to the list its tag names, behind what that
+// list held, with the bounds of what each list took; the same for any thread count, for a few
+// shapes and for enough to be relinked in many parts, for lists that take none or all.
+TEST(PartitionInRuns, MovesTheShapesInOrderToTheirListsWithTheirBounds)
+{
+    struct Case {
+        const char* name;
+        int shapes;
+        int lists;
+        int held;  // shapes each target holds before
+        int (*tag)(int i, int lists);
+    };
+    const Case cases[] = {
+        {"none", 0, 2, 1, [](int i, int lists) { return i % lists; }},
+        {"a few, turn by turn", 7, 3, 0, [](int i, int lists) { return i % lists; }},
+        {"many, in stretches", 70000, 3, 2, [](int i, int lists) { return (i / 1000 + i / 7) % lists; }},
+        {"many, all to the last", 30000, 4, 1, [](int, int lists) { return lists - 1; }},
+    };
+    for (const Case& c : cases) {
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            PlotShapeList list;
+            for (int i = 0; i < c.shapes; ++i) {
+                auto* s = new PlotShape;
+                s->AddPoint(static_cast<float>(i), static_cast<float>(-i), 1);
+                list.AddTail(s);
+            }
+            std::vector<std::unique_ptr<PlotShapeList>> targets;
+            std::vector<PlotShapeList*> into;
+            for (int l = 0; l < c.lists; ++l) {
+                targets.push_back(std::make_unique<PlotShapeList>());
+                for (int h = 0; h < c.held; ++h) {
+                    auto* s = new PlotShape;
+                    s->AddPoint(-1.0f, 0.0f, 1);
+                    targets.back()->AddTail(s);
+                }
+                into.push_back(targets.back().get());
+            }
+            const std::vector<CArea> bounds =
+                PartitionInRuns(list, into.data(), into.size(), threads, [&c](PlotShape& s) -> size_t {
+                    s.CalArea();
+                    return static_cast<size_t>(c.tag(static_cast<int>(s.Start().x), c.lists));
+                });
+            EXPECT_EQ(list.Count(), 0);
+            EXPECT_EQ(list.HeadShape(), nullptr);
+            ASSERT_EQ(bounds.size(), static_cast<size_t>(c.lists));
+            int moved = 0;
+            for (int l = 0; l < c.lists; ++l) {
+                PlotShapeList& target = *targets[static_cast<size_t>(l)];
+                std::vector<int> want;
+                for (int i = 0; i < c.shapes; ++i)
+                    if (c.tag(i, c.lists) == l) want.push_back(i);
+                ASSERT_EQ(target.Count(), c.held + static_cast<int>(want.size())) << l;
+                CArea box;
+                box.MakeInvalid();
+                size_t k = 0;
+                int seen = 0;
+                for (PlotShape* s = target.HeadShape(); s; s = target.ShapeAfter(s), ++seen) {
+                    ASSERT_EQ(s->GetStoredIn(), &target);
+                    if (seen < c.held) continue;
+                    ASSERT_LT(k, want.size());
+                    ASSERT_EQ(s->Start().x, static_cast<float>(want[k++]));
+                    box.Merge(s->GetArea());
+                }
+                EXPECT_EQ(seen, target.Count());
+                EXPECT_EQ(k, want.size());
+                // Walked back from the tail, the links agree.
+                int back = 0;
+                for (OL_Object* o = target.GetTail(); o; o = target.GetPres(o)) ++back;
+                EXPECT_EQ(back, target.Count());
+                EXPECT_EQ(bounds[static_cast<size_t>(l)], box) << l;
+                moved += static_cast<int>(want.size());
+            }
+            EXPECT_EQ(moved, c.shapes);
         }
     }
 }
