@@ -196,8 +196,14 @@ void OL_List::Distribute(OL_Object* const* elements, const uint8_t* tags, size_t
         Chain* chain = &chains[part * lists];
         for (size_t k = count * part / parts, end = count * (part + 1) / parts; k < end; ++k) {
             OL_Object* e = elements[k];
+            OL_List* list = into[tags[k]];
+            if (!list) {
+                e->owner_ = nullptr;
+                e->next_ = e->prev_ = nullptr;
+                continue;
+            }
             Chain& c = chain[tags[k]];
-            e->owner_ = into[tags[k]]->sentinel_;
+            e->owner_ = list->sentinel_;
             if (c.last) {
                 c.last->next_ = e;
                 e->prev_ = c.last;
@@ -214,7 +220,7 @@ void OL_List::Distribute(OL_Object* const* elements, const uint8_t* tags, size_t
     for (size_t part = 0; part < parts; ++part) {
         for (size_t l = 0; l < lists; ++l) {
             const Chain& c = chains[part * lists + l];
-            if (!c.first) continue;
+            if (!c.first || !into[l]) continue;
             OL_Ring* ring = into[l]->sentinel_;
             OL_Object* before = ring->prev_;
             before->next_ = c.first;

@@ -188,7 +188,7 @@ void CopyListInRuns(const PlotShapeList& from, PlotShapeList& to, int threads)
 }
 
 std::vector<CArea> PartitionInRuns(PlotShapeList& list, PlotShapeList* const* into, size_t lists, int threads,
-                                   const std::function<size_t(PlotShape&)>& tag)
+                                   const std::function<size_t(PlotShape&)>& tag, std::vector<PlotShape*>* freed)
 {
     CArea none;
     none.MakeInvalid();
@@ -212,6 +212,9 @@ std::vector<CArea> PartitionInRuns(PlotShapeList& list, PlotShapeList* const* in
     for (const auto& run : runBounds)
         for (size_t l = 0; l < lists; ++l) bounds[l].Merge(run[l]);
     std::vector<OL_List*> targets(into, into + lists);
+    if (freed)
+        for (size_t k = 0; k < shapes.size(); ++k)
+            if (!into[tags[k]]) freed->push_back(static_cast<PlotShape*>(shapes[k]));
     list.Distribute(shapes.data(), tags.data(), shapes.size(), targets.data(), lists,
                     RenamingFor(static_cast<int64_t>(shapes.size())));
     return bounds;

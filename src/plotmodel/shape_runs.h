@@ -74,10 +74,12 @@ void CopyShapesInRuns(const std::vector<PlotShape*>& shapes, PlotShapeList& to, 
 void CopyListInRuns(const PlotShapeList& from, PlotShapeList& to, int threads);
 // Moves every shape of list, in order, to the tail of into[tag(shape)] (distinct lists, other
 // than list): tag is called once for every shape, on threads threads, and may change the shape
-// but no list; every tag is below lists (at most 256). Gives, for each of into, the bounds of
-// the shapes it took (as they hold them after tag), the box of nothing where it took none.
+// but no list; every tag is below lists (at most 256). A null list frees its shapes, which are
+// appended in order to freed (not deleted: the caller's). Gives, for each of into, the bounds
+// of the shapes it took (as they hold them after tag), the box of nothing where it took none.
 std::vector<CArea> PartitionInRuns(PlotShapeList& list, PlotShapeList* const* into, size_t lists, int threads,
-                                   const std::function<size_t(PlotShape&)>& tag);
+                                   const std::function<size_t(PlotShape&)>& tag,
+                                   std::vector<PlotShape*>* freed = nullptr);
 // Scales every shape of list by (sx, sy) and works its bounds and the list's out again, on
 // threads threads.
 void ScaleInRuns(PlotShapeList& list, float sx, float sy, int threads);

@@ -212,22 +212,19 @@ bool CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
 {
     const auto goOn = [&proceed] { return !proceed || proceed(); };
     // Shapes that cannot be joined (several sub-polylines, fewer than 2 points) and closed
-    // strokes move over untouched; only the open strokes are chained.
-    std::vector<PlotShape*> open;
-    for (uint32_t moved = 1; PlotShape* s = shapes.HeadShape(); ++moved) {
-        if (moved % kStrokesPerProceed == 0 && !goOn()) {
-            for (PlotShape* o : open) out.AddTail(o);
-            out.Append(&shapes);
-            return false;
-        }
-        s->GoOut();
-        if (stroke_ends::CanJoin(*s) && !s->Start().IsCloseTo(s->End(), tol))
-            open.push_back(s);
-        else
-            out.AddTail(s);
-    }
-    // Every end's neighbours within tol, listed once on the worker threads.
+    // strokes move over untouched; only the open strokes are chained. They are told apart on
+    // the worker threads, and each kind leaves the list in one relinking.
     const int threads = ShapeWorkerThreads(0);
+    if (!goOn()) {
+        out.Append(&shapes);
+        return false;
+    }
+    std::vector<PlotShape*> open;
+    PlotShapeList* into[] = {&out, nullptr};
+    PartitionInRuns(shapes, into, 2, threads, [tol](PlotShape& s) -> size_t {
+        return stroke_ends::CanJoin(s) && !s.Start().IsCloseTo(s.End(), tol) ? 1 : 0;
+    }, &open);
+    // Every end's neighbours within tol, listed once on the worker threads.
     ClusterStrokes strokes(std::move(open), tol, threads, goOn);
     // A stop leaves every stroke as it was, none joined.
     const auto stopped = [&] {

@@ -257,7 +257,8 @@ TEST(JoinRuns, JoinsTheRunsInOrderAfterTheList)
 
 // PartitionInRuns moves every shape, in order, to the list its tag names, behind what that
 // list held, with the bounds of what each list took; the same for any thread count, for a few
-// shapes and for enough to be relinked in many parts, for lists that take none or all.
+// shapes and for enough to be relinked in many parts, for lists that take none or all; a null
+// list frees its shapes, handed back in order.
 TEST(PartitionInRuns, MovesTheShapesInOrderToTheirListsWithTheirBounds)
 {
     struct Case {
@@ -266,12 +267,14 @@ TEST(PartitionInRuns, MovesTheShapesInOrderToTheirListsWithTheirBounds)
         int lists;
         int held;  // shapes each target holds before
         int (*tag)(int i, int lists);
+        int freeing = -1;  // the tag whose list is null
     };
     const Case cases[] = {
         {"none", 0, 2, 1, [](int i, int lists) { return i % lists; }},
         {"a few, turn by turn", 7, 3, 0, [](int i, int lists) { return i % lists; }},
         {"many, in stretches", 70000, 3, 2, [](int i, int lists) { return (i / 1000 + i / 7) % lists; }},
         {"many, all to the last", 30000, 4, 1, [](int, int lists) { return lists - 1; }},
+        {"many, every third freed", 20000, 2, 1, [](int i, int) { return i % 3 == 0 ? 1 : 0; }, 1},
     };
     for (const Case& c : cases) {
         for (int threads : {1, 4}) {
@@ -291,13 +294,14 @@ TEST(PartitionInRuns, MovesTheShapesInOrderToTheirListsWithTheirBounds)
                     s->AddPoint(-1.0f, 0.0f, 1);
                     targets.back()->AddTail(s);
                 }
-                into.push_back(targets.back().get());
+                into.push_back(l == c.freeing ? nullptr : targets.back().get());
             }
+            std::vector<PlotShape*> freed;
             const std::vector<CArea> bounds =
                 PartitionInRuns(list, into.data(), into.size(), threads, [&c](PlotShape& s) -> size_t {
                     s.CalArea();
                     return static_cast<size_t>(c.tag(static_cast<int>(s.Start().x), c.lists));
-                });
+                }, &freed);
             EXPECT_EQ(list.Count(), 0);
             EXPECT_EQ(list.HeadShape(), nullptr);
             ASSERT_EQ(bounds.size(), static_cast<size_t>(c.lists));
@@ -307,6 +311,17 @@ TEST(PartitionInRuns, MovesTheShapesInOrderToTheirListsWithTheirBounds)
                 std::vector<int> want;
                 for (int i = 0; i < c.shapes; ++i)
                     if (c.tag(i, c.lists) == l) want.push_back(i);
+                if (l == c.freeing) {
+                    ASSERT_EQ(freed.size(), want.size());
+                    for (size_t k = 0; k < want.size(); ++k) {
+                        ASSERT_EQ(freed[k]->Start().x, static_cast<float>(want[k]));
+                        ASSERT_EQ(freed[k]->GetStoredIn(), nullptr);
+                        // A freed shape can join a list again.
+                        ASSERT_EQ(target.AddTail(freed[k]), 1);
+                    }
+                    moved += static_cast<int>(want.size());
+                    continue;
+                }
                 ASSERT_EQ(target.Count(), c.held + static_cast<int>(want.size())) << l;
                 CArea box;
                 box.MakeInvalid();
@@ -329,6 +344,9 @@ TEST(PartitionInRuns, MovesTheShapesInOrderToTheirListsWithTheirBounds)
                 moved += static_cast<int>(want.size());
             }
             EXPECT_EQ(moved, c.shapes);
+            if (c.freeing < 0) {
+                EXPECT_TRUE(freed.empty());
+            }
         }
     }
 }
