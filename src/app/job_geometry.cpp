@@ -373,12 +373,14 @@ struct ToMachine {
 };
 
 // What the knife work tells of K's shapes: whether one is kept whole, their bounds once
-// stretched (only when asked for), and their bounds in machine steps, without the shapes kept
-// whole that the motion list drops.
+// stretched (only when asked for), their bounds in machine steps, without the shapes kept
+// whole that the motion list drops, and (when asked for) the shapes in order, run by run.
 struct KnifeWorkBounds {
     bool keptWhole = false;
     CArea stretched = NoBox();
     CArea machine = NoBox();
+    bool askOrder = false;
+    std::vector<std::vector<PlotShape*>> order;
 };
 
 // Half-cut dashes (when K may hold half cuts), the direction line, the knife compensation,
@@ -406,9 +408,12 @@ bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMac
     const float stretch = m.xStretch;
     const bool dropKept = !m.keepMau8;
     std::mutex merging;
-    const auto eachRun = [&](PlotShapeList& pieces) {
+    const auto eachRun = [&](size_t r, PlotShapeList& pieces) {
         KnifeWorkBounds run;
+        std::vector<PlotShape*> order;
+        if (bounds.askOrder) order.reserve(static_cast<size_t>(pieces.Count()));
         for (PlotShape* s = pieces.HeadShape(); s; s = pieces.ShapeAfter(s)) {
+            if (bounds.askOrder) order.push_back(s);
             s->Stretchx(stretch);
             const bool kept = s->GetMauIndex() == kKeptWholeMau;
             run.keptWhole = run.keptWhole || kept;
@@ -417,6 +422,10 @@ bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMac
             if (!(kept && dropKept)) run.machine.Merge(s->GetArea());
         }
         std::lock_guard<std::mutex> hold(merging);
+        if (bounds.askOrder) {
+            if (bounds.order.size() <= r) bounds.order.resize(r + 1);
+            bounds.order[r] = std::move(order);
+        }
         bounds.keptWhole = bounds.keptWhole || run.keptWhole;
         bounds.stretched.Merge(run.stretched);
         bounds.machine.Merge(run.machine);
@@ -662,7 +671,8 @@ int ClipToMachineArea(PlotShapeList& source, PlotShapeList& target, int32_t widt
 int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& pageShapes,
                        const PrepareMachineValues& m, int sortCuts, const NET_Machine& bandSource,
                        Limit_PARAM& range, int32_t& clipOffset, JetTaskValues& jet,
-                       const PreparationProgress& progress, DispatchRefusal* refusal, int workerThreads)
+                       const PreparationProgress& progress, DispatchRefusal* refusal, int workerThreads,
+                       std::vector<PlotShape*>* motionOrder)
 {
     DispatchRefusal ignored = DispatchRefusal::kNone;
     DispatchRefusal& why = refusal != nullptr ? *refusal : ignored;
@@ -751,6 +761,7 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     const bool edgeLines = m.edgeLines && clipOffset <= clipBefore;
     // Shapes kept whole can only come from the knife work.
     KnifeWorkBounds knife;
+    knife.askOrder = motionOrder != nullptr;
     if (K.Count() > 0 &&
         !FinishKnifeWork(K, pageBounds, m, yOffset, threads, progress, halfCuts, toMachine, edgeLines, knife))
         return cancelled();
@@ -760,6 +771,14 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     CArea bounds = NoBox();
     if (B.Count() > 0) bounds = CalAreaInRuns(B, threads, toMachine);
     const bool anyShape = B.Count() > 0 || K.Count() > 0;
+    // B's shapes in order: the few before the knife work's, then the knife work's run by run.
+    std::vector<PlotShape*> order;
+    if (motionOrder) {
+        order = ShapePointers(B);
+        order.reserve(order.size() + static_cast<size_t>(K.Count()) + 3);
+        for (const auto& run : knife.order) order.insert(order.end(), run.begin(), run.end());
+        knife.order.clear();
+    }
     B.Append(&K);
     bounds.Merge(knife.machine);
 
@@ -773,12 +792,15 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
             toMachine(*line);
             bounds.Merge(line->GetArea());
             B.AddTail(line);
+            if (motionOrder) order.push_back(line);
         }
     }
     if (knife.keptWhole) {
         PlotShapeList kept;
         MoveShapesIf(B, kept, [](const PlotShape& s) { return s.GetMauIndex() == kKeptWholeMau; });
         if (m.keepMau8) B.Append(&kept);
+        // Rare: the order is read again.
+        if (motionOrder) order = ShapePointers(B);
     }
 
     auto* origin = new PlotShape;
@@ -787,6 +809,10 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     bounds.Merge(origin->CalArea());
     B.AddTail(origin);
     B.SetArea(bounds);
+    if (motionOrder) {
+        order.push_back(origin);
+        *motionOrder = std::move(order);
+    }
     why = DispatchRefusal::kNone;
     return 1;
 }

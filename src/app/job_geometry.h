@@ -130,9 +130,10 @@ int ClipToMachineArea(PlotShapeList& source, PlotShapeList& target, int32_t widt
 // of the sheet), or a scale, jet spread or band factor of 0, or a result that is no number
 // (kMachineValuesUnusable). The per-shape work of the knife list runs on workerThreads threads
 // (0: as many as the hardware has, at most 8) with the result of one thread; progress is
-// asked on the calling thread only.
+// asked on the calling thread only. motionOrder, when given, receives B's shapes in order
+// once prepared, gathered as they are made (no walk of B).
 int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& pageShapes,
                        const PrepareMachineValues& machine, int sortCuts, const NET_Machine& bandSource,
                        Limit_PARAM& range, int32_t& clipOffset, JetTaskValues& jet,
                        const PreparationProgress& progress = {}, DispatchRefusal* refusal = nullptr,
-                       int workerThreads = 0);
+                       int workerThreads = 0, std::vector<PlotShape*>* motionOrder = nullptr);

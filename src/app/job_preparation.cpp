@@ -33,14 +33,14 @@ bool ReadFolderPage(const JobPreparationInput& input, PlotShapeList& shapes, int
     return known && ReadPageFile(GetPageFilePath(input.folder, page), shapes);
 }
 
-// The preview of a motion list: a copy of it back in job units, its bounds those of the motion
-// list as a copy of the list has them. The shapes are copied on the worker threads, each
+// The preview of a motion list, whose shapes in order are shapes: a copy of it back in job
+// units, its bounds those of the motion list as a copy of the list has them. The shapes are copied on the worker threads, each
 // mirrored and then scaled as the list's MirrorByX and Scale would. The motion list is kept for the whole page, and its
 // shapes were built point by point with room to grow (about twice their points): each is first
 // trimmed to its points.
-std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const PrepareMachineValues& m, int threads)
+std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const std::vector<PlotShape*>& shapes,
+                                            const PrepareMachineValues& m, int threads)
 {
-    const std::vector<PlotShape*> shapes = ShapePointers(motion);
     const auto mirrorX = static_cast<int32_t>(m.xRangeMm * 2.0 * 40.0 * m.xScale);
     const auto scaleX = static_cast<float>(1.0 / (2.0 * m.xScale)), scaleY = static_cast<float>(1.0 / (2.0 * m.yScale));
     auto preview = std::make_unique<PlotShapeCutList>();
@@ -143,9 +143,10 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     auto motionList = std::make_unique<PlotShapeCutList>();
     int32_t clipOffset = 0;
     DispatchRefusal refusal = DispatchRefusal::kNone;
+    std::vector<PlotShape*> motionOrder;
     if (!PrepareJobGeometry(*jetList, *motionList, pageShapes, input.prepareValues, input.sortCuts, *input.bandSource,
                             result.range, clipOffset, result.jet, PartOfProgress(progress, pageEnd, kGeometryPercent),
-                            &refusal)) {
+                            &refusal, 0, &motionOrder)) {
         result.refusal = refusal != DispatchRefusal::kNone ? refusal : DispatchRefusal::kMachineValuesUnusable;
         return;
     }
@@ -153,7 +154,8 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         result.refusal = DispatchRefusal::kCancelled;
         return;
     }
-    auto preview = PreviewOf(*motionList, input.prepareValues, ShapeWorkerThreads(0));
+    auto preview = PreviewOf(*motionList, motionOrder, input.prepareValues, ShapeWorkerThreads(0));
+    motionOrder = {};
     if (!ContinuePreparation(progress, kPreparedPercent)) {
         result.refusal = DispatchRefusal::kCancelled;
         return;

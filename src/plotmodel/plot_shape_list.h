@@ -122,11 +122,11 @@ public:
     // run before it end with, and a run whose start was not the direction the run before it
     // really ended with is compensated again. poll is told the shapes done (on the calling
     // thread); when it says stop, the list is left empty and the result is false. eachRun,
-    // when given, is called once with each run's compensated pieces, on the worker threads,
-    // before they join the list.
+    // when given, is called once with each run's number (from 0, in list order) and its
+    // compensated pieces, on the worker threads, before they join the list.
     bool ProKnifeCompensate(float offset, float startOverCutMm, float endOverCutMm, int threads,
                             const std::function<bool(int64_t)>& poll,
-                            const std::function<void(PlotShapeList&)>& eachRun = {});
+                            const std::function<void(size_t run, PlotShapeList& pieces)>& eachRun = {});
 
     // Draws every shape with a black pen of width 1, solid for LineType below 2 and dotted
     // from 2 on; the DC's previous pen is selected again at the end.

@@ -551,7 +551,7 @@ void PlotShapeList::ProKnifeCompensate(float offset, float startOverCutMm, float
 
 bool PlotShapeList::ProKnifeCompensate(float offset, float startOverCutMm, float endOverCutMm, int threads,
                                        const std::function<bool(int64_t)>& poll,
-                                       const std::function<void(PlotShapeList&)>& eachRun)
+                                       const std::function<void(size_t, PlotShapeList&)>& eachRun)
 {
     const float a = NonNegative(offset);
     const float lead = NonNegative(startOverCutMm), tail = NonNegative(endOverCutMm);
@@ -612,7 +612,7 @@ bool PlotShapeList::ProKnifeCompensate(float offset, float startOverCutMm, float
     pieces.reserve(count);
     for (CompensatedRun& run : done) pieces.push_back(&run.out);
     if (eachRun)
-        ForEachNumberedRun(count, count, threads, [&](size_t r, size_t, size_t) { eachRun(*pieces[r]); });
+        ForEachNumberedRun(count, count, threads, [&](size_t r, size_t, size_t) { eachRun(r, *pieces[r]); });
     JoinLists(pieces.data(), pieces.size(), *this);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -193,6 +194,32 @@ TEST_F(Prepare, TheMotionListsBoundsAndEdgeLinesFollowItsShapes)
             EXPECT_EQ(edgeX[0], static_cast<float>(kept[0]->End().x));
         } else {
             EXPECT_EQ(edgeX[1], edgeX[0]);
+        }
+    }
+}
+
+// The motion list's shapes handed out in order are those the list holds, on one thread or
+// several, with the knife work in many runs, the jet travel path and the edge lines.
+TEST_F(Prepare, TheMotionOrderIsTheMotionList)
+{
+    for (const int threads : {1, 4}) {
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(std::to_string(threads) + (kept ? " threads, a shape kept whole" : " threads"));
+            PrepareMachineValues m = JetMachine();
+            m.edgeLines = true;
+            m.keepMau8 = true;
+            PlotShapeCutList a, b;
+            PlotShapeList page;
+            page.AddTail(Polyline({0, 100, 900, 100}, 1));
+            for (int i = 0; i < 3000; ++i) {
+                const float x = static_cast<float>(i % 60) * 300.0f, y = static_cast<float>(i / 60) * 300.0f;
+                page.AddTail(Polyline({x, y, x + 200, y, x + 200, y + 200, x, y + 200, x, y}, 3));
+            }
+            if (kept) page.AddTail(Polyline({0, 0, 20000, 0}, kKeptWholeMau));
+            int32_t clip = 0;
+            std::vector<PlotShape*> order;
+            ASSERT_EQ(PrepareJobGeometry(a, b, page, m, 0, limits, range, clip, jet, {}, nullptr, threads, &order), 1);
+            EXPECT_EQ(order, Shapes(b));
         }
     }
 }
