@@ -254,6 +254,21 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
     std::vector<std::unique_ptr<PlotShapeList>> smoothed(runs.size());
     // The points of each run's pieces, to see whether they are still shared about equally.
     std::vector<int64_t> smoothedPoints(runs.size(), 0);
+    // Each run's last pieces have their bounds worked out on its thread as soon as it has made
+    // them, and whether one is a half cut noted, so the clip does not walk them again.
+    std::vector<CArea> runBounds;
+    std::atomic<bool> halfCut{false};
+    const auto boxRun = [&runBounds, &halfCut](size_t k, const PlotShapeList& made) {
+        CArea box = NoBox();
+        bool half = false;
+        for (PlotShape* s = made.HeadShape(); s; s = made.ShapeAfter(s)) {
+            box.Merge(s->CalArea());
+            half = half || s->GetMauIndex() == kHalfCutMau;
+        }
+        if (half) halfCut.store(true, std::memory_order_relaxed);
+        runBounds[k] = box;
+    };
+    if (!fit) runBounds.assign(runs.size(), NoBox());
     const auto smoothRun = [&](int r, ShapeRunControl& control) {
         const size_t k = static_cast<size_t>(r);
         smoothed[k] = std::make_unique<PlotShapeList>();
@@ -273,6 +288,7 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
             }
             made.Clear();
         }
+        if (!fit) boxRun(k, *smoothed[k]);
     };
     if (!RunShapeRuns(static_cast<int>(runs.size()), threads, smoothRun, LoopPoll(progress, count, kOrderedPercent, kSmoothedPercent)))
         return false;
@@ -293,6 +309,7 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
                 runs.push_back(std::move(part));
         }
         std::vector<std::unique_ptr<PlotShapeList>> fitted(runs.size());
+        runBounds.assign(runs.size(), NoBox());
         const auto fitRun = [&](int r, ShapeRunControl& control) {
             const size_t k = static_cast<size_t>(r);
             fitted[k] = std::make_unique<PlotShapeList>();
@@ -302,6 +319,7 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
                 if (!control.Next()) return;
                 FitPiece(piece, fitted[k].get(), buffers);
             }
+            boxRun(k, *fitted[k]);
         };
         if (!RunShapeRuns(static_cast<int>(runs.size()), threads, fitRun, LoopPoll(progress, pieceCount, kSmoothedPercent, kFittedPercent)))
             return false;
@@ -311,13 +329,10 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
     }
     refusal = DispatchRefusal::kNoUsableWidth;
     // The clip's pieces keep their shape's mau: a half cut is among the shapes it is given.
-    std::atomic<bool> halfCut{false};
-    const auto noteHalfCut = [&halfCut](PlotShape& s) {
-        if (s.GetMauIndex() == kHalfCutMau) halfCut.store(true, std::memory_order_relaxed);
-    };
-    const bool clipped = ClipToMachineArea(cut, K, m.cutWidth, m.cutHeight, clipOffset, threads, noteHalfCut);
     halfCuts = halfCut.load();
-    if (!clipped) return false;
+    CArea bounds = NoBox();
+    for (const CArea& box : runBounds) bounds.Merge(box);
+    if (!ClipToMachineArea(cut, K, m.cutWidth, m.cutHeight, clipOffset, threads, &bounds)) return false;
     refusal = DispatchRefusal::kNone;
     if (m.cutOffsetXMm != 0.0f || m.cutOffsetYMm != 0.0f)
         K.Move(Saturate(m.cutOffsetXMm * m.externScaleX * kUnitsPerMm),
@@ -621,12 +636,19 @@ void SplitContoursAtHalfCutMarks(PlotShapeList& list)
 }
 
 int ClipToMachineArea(PlotShapeList& source, PlotShapeList& target, int32_t width, int32_t height,
-                      int32_t& clipOffset, int threads, const std::function<void(PlotShape&)>& visit)
+                      int32_t& clipOffset, int threads, const CArea* sourceBounds)
 {
     // An area under one unit would drop every shape and still report the page as cut.
     if (width < 1 || height < 1) return 0;
+    const bool known = sourceBounds != nullptr && target.Count() == 0 && source.Count() > 0;
     target.Append(&source);
-    CArea box = CalAreaInRuns(target, threads, visit);
+    CArea box;
+    if (known) {
+        box = *sourceBounds;
+        target.SetArea(box);
+    } else {
+        box = CalAreaInRuns(target, threads);
+    }
     if (target.Count() == 0) {
         clipOffset = 0;
         return 1;

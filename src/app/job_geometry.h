@@ -20,8 +20,8 @@
 #include "machinelink/net_machine.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <vector>
 
 class PlotShape;
 class PlotShapeCutList;
@@ -115,10 +115,10 @@ void SplitContoursAtHalfCutMarks(PlotShapeList& list);
 // width is dropped (clipOffset grows by the width; else clipOffset := 0), what lies above the
 // height is dropped and a line marks the height, and what lies below y = 0 or left of x = 0 is
 // dropped. 0, and nothing moved, when the width or height is below 1 unit.
-// The shapes' bounds are worked out on threads worker threads; visit, when given, sees every
-// shape moved, before any cut, on those threads.
+// The shapes' bounds are worked out on threads worker threads, unless target is empty and
+// sourceBounds gives the bounds of source's shapes, each of which holds its own already.
 int ClipToMachineArea(PlotShapeList& source, PlotShapeList& target, int32_t width, int32_t height,
-                      int32_t& clipOffset, int threads, const std::function<void(PlotShape&)>& visit = {});
+                      int32_t& clipOffset, int threads, const CArea* sourceBounds = nullptr);
 
 // Prepares the page: A receives the ink-jet list, B the motion list, range the jet band
 // limits (from bandSource, see CopyJetBandValues), jet the raster state to store on
