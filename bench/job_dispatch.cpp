@@ -7,7 +7,9 @@
 // 6 mm squares (about 5 and 52 MB); and long rolls of about 60 and 190 MB: rectangles of loose
 // sides with gaps, bowed through 40 points, 50 mm apart over a roll 1500 mm across, cut by a
 // machine 1600 mm wide. The machine cuts pens 1-3 (knife, knife, inner knife) and prints pen 4;
-// it is wide enough for one page of the other sheets.
+// for the dense sheets and the rolls every pen is a knife, as on the machine these jobs were
+// first tried with (on the dense sheets a quarter more strokes go through the loop search). It
+// is wide enough for one page of the other sheets.
 //
 // Run without arguments: each sheet is written to a scratch folder and run in a process of its
 // own, so each peak RSS is that case's. Reported per case: the load; the whole dispatch from
@@ -27,7 +29,8 @@
 // sheet of each kind.
 // "--run FILE" runs one case on an existing file and prints one line of figures, "--stop
 // FILE --at P G" the stops P and G seconds into the two stages; "--xrange MM" sets the
-// machine's X range; "--walks" and "--cases" (see main) choose the sheets.
+// machine's X range and "--knives" makes every pen a knife; "--walks" and "--cases" (see main)
+// choose the sheets.
 #include "app/doc_corvane.h"
 #include "app/job_preparation.h"
 #include "app/job_geometry.h"
@@ -120,14 +123,21 @@ std::string Scratch()
     return pattern + "/";
 }
 
-SimulatedMachineOptions MachineOptions(int xRangeMm)
+// The machine of a case: its X range (0: the simulated machine's own) and its pens.
+struct CaseMachine {
+    int xRangeMm = 0;
+    bool everyPenAKnife = false;
+};
+
+SimulatedMachineOptions MachineOptions(const CaseMachine& m)
 {
     SimulatedMachineOptions options;
     options.hostOctet = kMachineOctet;
     options.lifetimeMs = kLifetimeMs;
-    // Pens 1 and 2 knife, 3 inner knife, 4 print.
-    StoreLE16(options.settingsBlock.data() + 172, 3 | 3 << 2 | 2 << 4);
-    if (xRangeMm > 0) StoreLE32(options.settingsBlock.data() + 12, static_cast<uint32_t>(xRangeMm));
+    // Two bits a pen: 3 knife, 2 inner knife, 0 print. Pens 1 and 2 knife, 3 inner knife, 4
+    // print; or all four knives.
+    StoreLE16(options.settingsBlock.data() + 172, m.everyPenAKnife ? 3 | 3 << 2 | 3 << 4 | 3 << 6 : 3 | 3 << 2 | 2 << 4);
+    if (m.xRangeMm > 0) StoreLE32(options.settingsBlock.data() + 12, static_cast<uint32_t>(m.xRangeMm));
     return options;
 }
 
@@ -217,7 +227,7 @@ struct CaseSetup {
     std::unique_ptr<CDocCorvane> doc;
 };
 
-bool SetUpCase(CaseSetup& setup, int xRangeMm)
+bool SetUpCase(CaseSetup& setup, const CaseMachine& m)
 {
     // The link's fixed ports in a network of this process's own, before any thread starts.
     if (const std::string reason = EnterPrivateNetwork(); !reason.empty())
@@ -231,7 +241,7 @@ bool SetUpCase(CaseSetup& setup, int xRangeMm)
     setenv("XDG_CONFIG_HOME", (setup.root + "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (setup.root + "config").c_str(), 1);
 
-    setup.sim = std::make_unique<SimulatedMachine>(MachineOptions(xRangeMm));
+    setup.sim = std::make_unique<SimulatedMachine>(MachineOptions(m));
     std::string error;
     if (!setup.sim->Start(&error)) return std::fprintf(stderr, "machine: %s\n", error.c_str()), false;
     setup.link = std::make_unique<LoopbackLink>(kMachineOctet, kLifetimeMs);
@@ -266,10 +276,10 @@ int RemoveScratch(const std::string& root)
 }
 
 // One case: prints "key=value" figures on one line.
-int RunCase(const std::string& file, int xRangeMm)
+int RunCase(const std::string& file, const CaseMachine& m)
 {
     CaseSetup setup;
-    if (!SetUpCase(setup, xRangeMm)) return 1;
+    if (!SetUpCase(setup, m)) return 1;
     CDocCorvane& doc = *setup.doc;
     NET_Machine* machine = setup.machine;
     SimulatedMachine& sim = *setup.sim;
@@ -352,10 +362,10 @@ int RunCase(const std::string& file, int xRangeMm)
 
 // Stops a preparation stopAfterS[k] seconds into its pagination (k = 0) and its geometry
 // (k = 1), then lets one finish; prints "key=value" figures on one line.
-int RunStops(const std::string& file, int xRangeMm, const double stopAfterS[2])
+int RunStops(const std::string& file, const CaseMachine& m, const double stopAfterS[2])
 {
     CaseSetup setup;
-    if (!SetUpCase(setup, xRangeMm)) return 1;
+    if (!SetUpCase(setup, m)) return 1;
     CDocCorvane& doc = *setup.doc;
     NET_Machine* machine = setup.machine;
     auto* job = new CPrintTask(CString::FromUtf8(file).GetString());
@@ -456,18 +466,18 @@ int RunAll(const std::vector<std::string>& programs, int walks5, int walks50, co
     struct Case {
         std::string name;
         std::function<std::vector<SheetStroke>()> sheet;
-        int xRangeMm = 0;
+        CaseMachine machine;
         std::string grownFrom;  // the smaller sheet of the same kind
     };
     const std::vector<Case> cases = {
-        {"walks_5MB", [&] { WalkSheetOptions w; w.strokes = walks5; return WalkSheet(w); }, 0, ""},
-        {"walks_50MB", [&] { WalkSheetOptions w; w.strokes = walks50; w.seed = 2; return WalkSheet(w); }, 0, "walks_5MB"},
-        {"short_100k", [] { return ShortStrokeSheet(3, 100000, 1000.0, 578.0, 4); }, 0, ""},
-        {"lattice_20k", [] { return LatticeSheet(20000, 60.0f, 30.0f, 90.0f, 1); }, 0, ""},
-        {"dense_5MB", [] { return DenseSheet(3, 2300); }, 0, ""},
-        {"dense_50MB", [] { return DenseSheet(4, 23000); }, 0, "dense_5MB"},
-        {"roll_60MB", [] { return RollOfMb(60.0); }, kRollXRangeMm, ""},
-        {"roll_190MB", [] { return RollOfMb(190.0); }, kRollXRangeMm, "roll_60MB"},
+        {"walks_5MB", [&] { WalkSheetOptions w; w.strokes = walks5; return WalkSheet(w); }, {}, ""},
+        {"walks_50MB", [&] { WalkSheetOptions w; w.strokes = walks50; w.seed = 2; return WalkSheet(w); }, {}, "walks_5MB"},
+        {"short_100k", [] { return ShortStrokeSheet(3, 100000, 1000.0, 578.0, 4); }, {}, ""},
+        {"lattice_20k", [] { return LatticeSheet(20000, 60.0f, 30.0f, 90.0f, 1); }, {}, ""},
+        {"dense_5MB", [] { return DenseSheet(3, 2300); }, {0, true}, ""},
+        {"dense_50MB", [] { return DenseSheet(4, 23000); }, {0, true}, "dense_5MB"},
+        {"roll_60MB", [] { return RollOfMb(60.0); }, {kRollXRangeMm, true}, ""},
+        {"roll_190MB", [] { return RollOfMb(190.0); }, {kRollXRangeMm, true}, "roll_60MB"},
     };
     // results[program][case]
     std::vector<std::map<std::string, std::map<std::string, double>>> results(programs.size());
@@ -483,7 +493,8 @@ int RunAll(const std::vector<std::string>& programs, int walks5, int walks50, co
             out << SheetHpgl(sheet);
         }
         std::fprintf(stderr, "%s: %zu strokes, %.1f MB\n", c.name.c_str(), strokes, FileMb(file));
-        const std::string range = c.xRangeMm > 0 ? " --xrange " + std::to_string(c.xRangeMm) : "";
+        const std::string range = (c.machine.xRangeMm > 0 ? " --xrange " + std::to_string(c.machine.xRangeMm) : "") +
+                                  (c.machine.everyPenAKnife ? " --knives" : "");
         for (size_t k = 0; k < programs.size(); ++k) {
             std::map<std::string, double> f = Parse(Output(programs[k] + " --run '" + file + "'" + range));
             std::fprintf(stderr, "  %s run:", programs[k].c_str());
@@ -535,16 +546,19 @@ int RunAll(const std::vector<std::string>& programs, int walks5, int walks50, co
 
 int main(int argc, char** argv)
 {
-    // "--xrange MM" sets the machine's X range of a case's process.
-    int xRangeMm = 0;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--xrange") == 0) xRangeMm = std::atoi(argv[i + 1]);
-    if (argc >= 3 && std::strcmp(argv[1], "--run") == 0) return RunCase(argv[2], xRangeMm);
+    // "--xrange MM" sets the machine's X range of a case's process, "--knives" makes every pen
+    // a knife.
+    CaseMachine machine;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--xrange") == 0 && i + 1 < argc) machine.xRangeMm = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--knives") == 0) machine.everyPenAKnife = true;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--run") == 0) return RunCase(argv[2], machine);
     if (argc >= 3 && std::strcmp(argv[1], "--stop") == 0) {
         double at[2] = {0.0, 0.0};
         for (int i = 3; i + 2 < argc; ++i)
             if (std::strcmp(argv[i], "--at") == 0) at[0] = std::atof(argv[i + 1]), at[1] = std::atof(argv[i + 2]);
-        return RunStops(argv[2], xRangeMm, at);
+        return RunStops(argv[2], machine, at);
     }
     // "--walks N M" sets the walks of the two walk sheets (2,300 and 23,000: about 5 and 50
     // MB); "--cases a,b" runs only the cases named; "--compare PROGRAM" runs every case with

@@ -39,12 +39,20 @@ void LimitHeapArenas()
 void ReleaseFreedMemory()
 {
 #if defined(CORVANE_HEAP_TCMALLOC)
+    // tcmalloc hands back whole runs of pages: a step may give back more than it asked, and the
+    // allocator counts the surplus against the next asks, which then give back nothing. So a
+    // step that gave nothing ends the release only once the asks since the last step that gave
+    // something exceed the heap's whole size, which no surplus can.
+    size_t heap = 0;
+    if (!MallocExtension_GetNumericProperty("generic.heap_size", &heap)) return;
     size_t free = 0;
-    // A step that gives nothing back ends it (what is left is in use again, or below a span).
-    while (MallocExtension_GetNumericProperty("tcmalloc.pageheap_free_bytes", &free) && free > 0) {
+    size_t askedSinceGiven = 0;
+    while (MallocExtension_GetNumericProperty("tcmalloc.pageheap_free_bytes", &free) && free > 0 &&
+           askedSinceGiven <= heap) {
         MallocExtension_ReleaseToSystem(kReleaseStepBytes);
         size_t after = 0;
-        if (!MallocExtension_GetNumericProperty("tcmalloc.pageheap_free_bytes", &after) || after >= free) break;
+        if (!MallocExtension_GetNumericProperty("tcmalloc.pageheap_free_bytes", &after)) break;
+        askedSinceGiven = after < free ? 0 : askedSinceGiven + kReleaseStepBytes;
     }
 #elif defined(__GLIBC__) && !defined(CORVANE_SANITIZER_HEAP)
     malloc_trim(0);

@@ -223,6 +223,15 @@ void EndCells::Renumber(const std::vector<uint32_t>& newEnd, size_t newEnds, int
     cellOf_ = std::move(cellOf);
 }
 
+void GroupCells::Clear()
+{
+    cells_ = nullptr;
+    std::vector<GroupEntry>().swap(entries_);
+    std::vector<Run>().swap(runs_);
+    std::vector<uint32_t>().swap(cellRuns_);
+    std::vector<EndNote>().swap(ends_);
+}
+
 void GroupCells::Build(const EndCells& cells, const std::function<uint32_t(uint32_t end)>& groupOf, int threads)
 {
     cells_ = &cells;

@@ -91,6 +91,8 @@ public:
     // leaves the end out), all in, on threads worker threads. The cells must stay as they are
     // while this is used.
     void Build(const EndCells& cells, const std::function<uint32_t(uint32_t end)>& groupOf, int threads);
+    // Frees what is filed; Build files anew.
+    void Clear();
 
     // For floods, which name ends by their place and keep only the places of the other ends:
     // the place of end e, found in its cell (kNone when not filed).

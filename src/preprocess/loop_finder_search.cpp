@@ -38,6 +38,7 @@
 #include "preprocess/loop_finder.h"
 
 #include "geometry/int_truncation.h"
+#include "platform/freed_memory.h"
 #include "plotmodel/shape_runs.h"
 #include "plotmodel/sort_in_runs.h"
 #include "preprocess/end_cells.h"
@@ -134,14 +135,14 @@ struct PointBox {
 };
 
 // What the rounds read of the strokes, by id: their facts, their x extents, their ends (two
-// per stroke), the vertices next to the ends, by end the bounds of the stroke's points
-// without that end (what the stroke adds to a loop it is joined to through that end), and
+// per stroke), the vertices next to the ends, the bounds of their points between the ends
+// (with the far end, what the stroke adds to a loop it is joined to through one end), and
 // their point counts.
 struct StrokesRead {
     std::vector<StrokeFacts> facts;
     std::vector<XSpan> spans;
     std::vector<StrokeEnd> ends, nextTo;
-    std::vector<PointBox> boxesWithout;
+    std::vector<PointBox> inner;
     std::vector<int32_t> points;
 };
 
@@ -274,10 +275,10 @@ private:
     // By stroke id, apart from the facts: each round reads them all to band the strokes.
     std::vector<XSpan> spans_;
     StrokeEndNeighbours ends_;
-    // By end: the vertex next to it on its stroke (the second, or the last but one), and the
-    // bounds of the stroke's points without that end.
+    // By end: the vertex next to it on its stroke (the second, or the last but one). By
+    // stroke id: the bounds of its points between its ends.
     std::vector<StrokeEnd> nextTo_;
-    std::vector<PointBox> boxesWithout_;
+    std::vector<PointBox> inner_;
     std::vector<int32_t> points_;  // by stroke id
     // The strokes of all clusters by start order (StartsBefore, ties by index), unranked ones
     // left out; made when a large cluster first needs it. Beside each its group: strokes of
@@ -471,7 +472,7 @@ StrokesRead ReadStrokes(const std::vector<PlotShape*>& strokes, int threads)
 {
     const size_t n = strokes.size();
     StrokesRead read{std::vector<StrokeFacts>(n), std::vector<XSpan>(n), std::vector<StrokeEnd>(2 * n),
-                     std::vector<StrokeEnd>(2 * n), std::vector<PointBox>(2 * n), std::vector<int32_t>(n)};
+                     std::vector<StrokeEnd>(2 * n), std::vector<PointBox>(n), std::vector<int32_t>(n)};
     ForEachIndexRun(n, kMinStrokesPerRun, threads, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             PlotShape* s = strokes[i];
@@ -490,12 +491,7 @@ StrokesRead ReadStrokes(const std::vector<PlotShape*>& strokes, int threads)
             }
             read.facts[i] = {s, p[2 * left], steep};
             read.spans[i] = {s->GetArea().xmin, s->GetArea().xmax};
-            PointBox& withoutFirst = read.boxesWithout[2 * i];
-            PointBox& withoutLast = read.boxesWithout[2 * i + 1];
-            for (int32_t k = 1; k + 1 < count; ++k) withoutFirst.Add(p[2 * k], p[2 * k + 1]);
-            withoutLast = withoutFirst;
-            withoutFirst.Add(p[2 * count - 2], p[2 * count - 1]);
-            withoutLast.Add(p[0], p[1]);
+            for (int32_t k = 1; k + 1 < count; ++k) read.inner[i].Add(p[2 * k], p[2 * k + 1]);
             read.points[i] = count;
         }
     });
@@ -512,7 +508,7 @@ LoopRounds::LoopRounds(CLoopFinder& finder, StrokesRead read, const std::vector<
                        const std::function<bool()>& goOn)
     : finder_(finder), threads_(threads), facts_(std::move(read.facts)), spans_(std::move(read.spans)),
       ends_(std::move(read.ends), tolerances, threads, goOn), nextTo_(std::move(read.nextTo)),
-      boxesWithout_(std::move(read.boxesWithout)), points_(std::move(read.points))
+      inner_(std::move(read.inner)), points_(std::move(read.points))
 {
     const size_t n = facts_.size();
     order_.resize(n);
@@ -739,14 +735,16 @@ bool LoopRounds::Searcher::Extend()
 // after the first gives its points but the end it is joined by.
 bool LoopRounds::Searcher::Connect()
 {
-    const uint32_t firstEnd = StartOf(chain_.front());
-    PointBox box = rounds_.boxesWithout_[firstEnd];
-    box.Add(End(firstEnd).x, End(firstEnd).y);
+    // A stroke's bounds without the end it is joined by: its inner points and its far end.
+    PointBox box;
     int64_t points = 1;
     for (const Link& l : chain_) {
-        if (&l != &chain_.front()) box.Merge(rounds_.boxesWithout_[StartOf(l)]);
+        box.Merge(rounds_.inner_[Id(l.stroke)]);
+        box.Add(End(EndOf(l)).x, End(EndOf(l)).y);
         points += rounds_.points_[Id(l.stroke)] - 1;
     }
+    const uint32_t firstEnd = StartOf(chain_.front());
+    box.Add(End(firstEnd).x, End(firstEnd).y);
     if (points > kMostJoinedPoints || CArea(box.xmin, box.ymin, box.xmax, box.ymax).Area() < CLoopFinder::kMinLoopAreaMm2) {
         for (const Link& l : chain_) {
             SetInChain(l.stroke, false);
@@ -1518,7 +1516,18 @@ void LoopRounds::KeepNotJoined()
 
 void LoopRounds::Renumber(size_t nextRound)
 {
+    // The round's scratch and the stamps are by old id and made anew for the next round: they
+    // go first, so the arrays gathered below take their room instead of growing the heap.
+    std::vector<uint64_t>().swap(key_);
+    std::vector<uint32_t>().swap(inBands_);
+    std::vector<uint32_t>().swap(up_);
+    std::vector<uint32_t>().swap(size_);
+    std::vector<uint32_t>().swap(stamp_);
+    std::vector<ClusterPlace>().swap(in_);
+    groupCells_.Clear();
+    ReleaseFreedMemory();
     ends_.KeepStrokes(order_, nextRound);
+    ReleaseFreedMemory();
     // Each array is gathered in the new order and replaces the old one before the next is
     // gathered, so only one array is ever held twice.
     const auto gather = [&](auto& array, size_t perStroke) {
@@ -1528,6 +1537,7 @@ void LoopRounds::Renumber(size_t nextRound)
                 for (size_t k = 0; k < perStroke; ++k) kept[perStroke * i + k] = array[perStroke * order_[i] + k];
         });
         array = std::move(kept);
+        ReleaseFreedMemory();
     };
     std::vector<uint32_t> newId(facts_.size(), kJoined);
     ForEachIndexRun(order_.size(), kMinStrokesPerRun, threads_, [&](size_t from, size_t to) {
@@ -1536,7 +1546,7 @@ void LoopRounds::Renumber(size_t nextRound)
     gather(facts_, 1);
     gather(spans_, 1);
     gather(nextTo_, 2);
-    gather(boxesWithout_, 2);
+    gather(inner_, 1);
     gather(points_, 1);
     // A group is named anew by its first stroke in the new order.
     {
@@ -1586,6 +1596,7 @@ void LoopRounds::Renumber(size_t nextRound)
     for (uint32_t i = 0; i < n; ++i) order_[i] = i;
     stamp_.assign(n, 0);
     in_.assign(n, ClusterPlace{});
+    ReleaseFreedMemory();
 }
 
 std::vector<PlotShape*> LoopRounds::TakeLeft()
@@ -1633,6 +1644,8 @@ bool CLoopFinder::LoopFinderRounds(PlotShapeList& shapes, PlotShapeList& loops, 
         LoopRounds rounds(*this, strokes, own, threads, [&] { return !proceed || proceed(from); });
         if (!rounds.Ready()) finished = false;
         size_t numbered = strokes.size();  // the strokes when last numbered
+        // The rounds hold the strokes now, and give back those left.
+        std::vector<PlotShape*>().swap(strokes);
         for (size_t round = 0; round < own.size() && rounds.AnyLeft() && finished; ++round) {
             const auto told = [&](size_t) { return !proceed || proceed(from + round); };
             if (!told(round) || !rounds.Round(round, loops, told)) {

@@ -1,12 +1,17 @@
 // The background freeing thread: frees run off the thread that hands them over, in the order
-// handed over, and the wait returns once every one ran.
+// handed over, and the wait returns once every one ran. Memory freed goes back to the system
+// each time it is handed back, whatever an earlier hand-back gave.
 #include "platform/freed_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +51,40 @@ TEST(FreeInBackground, FreesRunInOrderOffTheCallingThreadAndTheWaitSeesThemAll)
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
     EXPECT_FALSE(onCaller);
+}
+
+// The resident size of this process, MB.
+double ResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1.0;
+}
+
+// A block of mb megabytes, every page of it written.
+std::unique_ptr<char[]> TouchedBlock(size_t mb)
+{
+    auto block = std::make_unique<char[]>(mb << 20);
+    std::memset(block.get(), 1, mb << 20);
+    return block;
+}
+
+// The allocator may hand back a larger run of pages than a step asks for and count the rest
+// against the next asks: a hand-back after a large one must still give back what was freed
+// since, not stop at the first step that the allocator counted against the earlier one.
+TEST(ReleaseFreedMemory, EachHandBackGivesBackWhatWasFreedSinceTheLast)
+{
+    const double start = ResidentMb();
+    ASSERT_GT(start, 0.0);
+    TouchedBlock(512).reset();
+    ReleaseFreedMemory();
+    EXPECT_LT(ResidentMb(), start + 64.0);
+    for (int k = 0; k < 3; ++k) {
+        TouchedBlock(300).reset();
+        ReleaseFreedMemory();
+        EXPECT_LT(ResidentMb(), start + 64.0) << "hand-back " << k;
+    }
 }
 
 }  // namespace

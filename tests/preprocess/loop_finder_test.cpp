@@ -193,6 +193,9 @@ TEST(CurveClusterFind, JoinsStrokesMeetingEndToEndAndMovesEverything)
 
 // A stop at any of its asks leaves every shape in out as it was, none joined; one that never
 // comes joins as a call without proceed does. Enough strokes that the chains are asked between.
+// How often a call asks depends on the threads' pace (the caller asks while it waits for
+// them), so a run may end before the ask a stop was set for: it then joins as a plain call,
+// and the stop at the last ask is set again at that run's own count.
 TEST(CurveClusterFind, StopAtAnyAskLeavesEveryShapeUnjoined)
 {
     constexpr int kStrokes = 70000;
@@ -214,16 +217,37 @@ TEST(CurveClusterFind, StopAtAnyAskLeavesEveryShapeUnjoined)
         EXPECT_EQ(out.Count(), plainOut.Count());
     }
     ASSERT_GT(asks, 3);
-    for (int stopAt : {1, 2, asks / 2, asks}) {
+    // Runs a call stopped at its ask stopAt; the asks it made.
+    const auto stoppedAt = [&](int stopAt) {
         PlotShapeList shapes, out;
         sheet(shapes);
         int asked = 0;
-        EXPECT_FALSE(f.CurveClusterFind(shapes, out, kTol, [&] { return ++asked < stopAt; })) << stopAt;
+        bool stopCame = false;
+        const bool finished = f.CurveClusterFind(shapes, out, kTol, [&] {
+            if (++asked < stopAt) return true;
+            stopCame = true;
+            return false;
+        });
         EXPECT_EQ(shapes.Count(), 0) << stopAt;
+        if (!stopCame) {
+            EXPECT_TRUE(finished) << stopAt;
+            EXPECT_EQ(out.Count(), plainOut.Count()) << stopAt;
+            return asked;
+        }
+        EXPECT_FALSE(finished) << stopAt;
         EXPECT_EQ(out.Count(), kStrokes) << stopAt;
         int points = 0;
         for (PlotShape* s : Shapes(out)) points += s->GetTolPtNum();
         EXPECT_EQ(points, 2 * kStrokes) << stopAt;
+        return stopAt;
+    };
+    EXPECT_EQ(stoppedAt(1), 1);
+    EXPECT_EQ(stoppedAt(2), 2);
+    stoppedAt(asks / 2);
+    for (int tries = 0, last = asks; tries < 5; ++tries) {
+        const int asked = stoppedAt(last);
+        if (asked == last) break;
+        last = asked;
     }
 }
 
