@@ -268,9 +268,14 @@ void JobPreparation::Run()
     }
     input_.reset();
     // What the preparation made and let go of (the job's copy, the other pages, the steps
-    // between) goes back to the system before the result is announced.
+    // between) goes back to the system before the result is announced. After a stop nothing
+    // waits for the result: the hand-back, a few tenths of a second after a large page, is
+    // left to the freeing thread, so the stop ends sooner.
     ReturnThreadCache();
-    ReleaseFreedMemory();
+    if (cancel_.load())
+        ReleaseFreedMemoryInBackground();
+    else
+        ReleaseFreedMemory();
     // A page ready for the hand-over is at 100; a start that ends otherwise keeps its percent.
     if (result_.refusal == DispatchRefusal::kNone) percent_.store(100);
     stage_.store(static_cast<int>(PreparationStage::kFinished));

@@ -78,17 +78,19 @@ public:
         return frees;
     }
 
-    void Add(std::function<void()> free)
+    // False when free ran at once, on the calling thread.
+    bool Add(std::function<void()> free)
     {
         std::unique_lock<std::mutex> hold(lock_);
         if (!OwnThread()) {
             hold.unlock();
             free();
-            return;
+            return false;
         }
         queue_.push_back(std::move(free));
         ++pending_;
         wake_.notify_all();
+        return true;
     }
 
     void Wait()
@@ -170,6 +172,12 @@ private:
 void FreeInBackground(std::function<void()> free)
 {
     if (free) BackgroundFrees::Instance().Add(std::move(free));
+}
+
+void ReleaseFreedMemoryInBackground()
+{
+    // The thread hands the memory back once nothing more waits after a free that frees nothing.
+    if (!BackgroundFrees::Instance().Add([] {})) ReleaseFreedMemory();
 }
 
 void WaitForBackgroundFrees() { BackgroundFrees::Instance().Wait(); }

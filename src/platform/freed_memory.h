@@ -41,5 +41,8 @@ void DeleteInBackground(std::unique_ptr<T> object)
 {
     if (object) FreeInBackground([p = object.release()] { delete p; });
 }
+// Hands the heap's free memory back to the system on that thread, after the frees handed to
+// it before (at once in a process forked from the one that started the thread).
+void ReleaseFreedMemoryInBackground();
 // Waits until everything handed to FreeInBackground was freed and handed back.
 void WaitForBackgroundFrees();
