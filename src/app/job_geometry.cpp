@@ -448,8 +448,7 @@ bool FinishKnifeWork(PlotShapeList& K, const CArea& pageBounds, const PrepareMac
     return K.ProKnifeCompensate(static_cast<float>(m.knifeOffsetMm * kUnitsPerMm),
                                 static_cast<float>(m.knifeComp1 / kThousandths),
                                 static_cast<float>(m.knifeComp2 / kThousandths), threads,
-                                LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent), eachRun) &&
-           ContinuePreparation(progress, kKnifeDonePercent);
+                                LoopPoll(progress, K.Count(), kKnifeStartPercent, kKnifeDonePercent), eachRun);
 }
 
 }  // namespace

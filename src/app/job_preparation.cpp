@@ -34,10 +34,10 @@ bool ReadFolderPage(const JobPreparationInput& input, PlotShapeList& shapes, int
 }
 
 // The preview of a motion list, whose shapes in order are shapes: a copy of it back in job
-// units, its bounds those of the motion list as a copy of the list has them. The shapes are copied on the worker threads, each
-// mirrored and then scaled as the list's MirrorByX and Scale would. The motion list is kept for the whole page, and its
-// shapes were built point by point with room to grow (about twice their points): each is first
-// trimmed to its points.
+// units, its bounds those of the motion list as a copy of the list has them. The shapes are
+// copied on the worker threads, each mirrored and then scaled as the list's MirrorByX and
+// Scale would. The motion list is kept for the whole page, and its shapes were built point by
+// point with room to grow (about twice their points): each is first trimmed to its points.
 std::unique_ptr<PlotShapeCutList> PreviewOf(PlotShapeCutList& motion, const std::vector<PlotShape*>& shapes,
                                             const PrepareMachineValues& m, int threads)
 {

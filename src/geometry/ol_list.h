@@ -76,8 +76,8 @@ public:
     // than this one), keeping their order: elements[k], the k-th element of this list, goes to
     // into[tags[k]]; a null list frees its elements (in no list, not deleted). elements holds
     // every element of this list in order, and every tag is below lists; nothing moves unless
-    // count is this list's count. The elements are relinked in
-    // parts, each a call of work of its own, so forEach may relink long lists side by side.
+    // count is this list's count. The elements are relinked in parts, each a call of work of
+    // its own, so forEach may relink long lists side by side.
     void Distribute(OL_Object* const* elements, const uint8_t* tags, size_t count, OL_List* const* into,
                     size_t lists, const ForEachIndex& forEach);
     // Takes over other's whole ring, only when other has elements and this list is empty.
