@@ -31,15 +31,6 @@ constexpr int64_t kMostChainPoints = INT32_MAX / 2 - PlotShape::kPtGrowth;
 constexpr double kNeighbourSkip = 1.5;
 constexpr double kPi = 3.1415926;
 
-// The direction class of a vector: 0 negative x axis or zero, 1 lower half, 2 positive x
-// axis, 3 upper half.
-int DirectionClass(const CFloatPoint& v)
-{
-    if (v.y > 0) return 3;
-    if (v.y < 0) return 1;
-    return v.x > 0 ? 2 : 0;
-}
-
 // The nearest vertex of p (n points) from b in steps of step (±1), cyclically, that lies
 // further than kNeighbourSkip from b in some axis; failing that in one round, the nearest
 // vertex that differs from b. False when every vertex equals b.
@@ -78,16 +69,6 @@ bool ReadyLoop(CLoopFinder& finder, PlotShape& s, float tol)
 }
 
 }  // namespace
-
-int CLoopFinder::VectorComp_N180P180(const CFloatPoint& a, const CFloatPoint& b)
-{
-    int ca = DirectionClass(a), cb = DirectionClass(b);
-    if (ca != cb) return ca > cb ? 1 : -1;
-    if (ca == 0 || ca == 2) return 0;
-    // Within one open half-plane the angle grows as x / y falls, that is counter-clockwise.
-    double cross = b.x * a.y - b.y * a.x;
-    return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
-}
 
 int CLoopFinder::LoopDirection(PlotShape* shape)
 {

@@ -81,5 +81,24 @@ public:
     // Compares the direction angles of two vectors on [-180°, 180°): 1 when a's is greater,
     // -1 when less, 0 when equal. The order: negative x axis and the zero vector, lower half,
     // positive x axis, upper half.
-    static int VectorComp_N180P180(const CFloatPoint& a, const CFloatPoint& b);
+    // Inline: the loop search orders the candidates at every step of its walk with it.
+    static int VectorComp_N180P180(const CFloatPoint& a, const CFloatPoint& b)
+    {
+        const int ca = DirectionClass(a), cb = DirectionClass(b);
+        if (ca != cb) return ca > cb ? 1 : -1;
+        if (ca == 0 || ca == 2) return 0;
+        // Within one open half-plane the angle grows as x / y falls, that is counter-clockwise.
+        const double cross = b.x * a.y - b.y * a.x;
+        return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+    }
+
+private:
+    // The direction class of a vector: 0 negative x axis or zero, 1 lower half, 2 positive x
+    // axis, 3 upper half.
+    static int DirectionClass(const CFloatPoint& v)
+    {
+        if (v.y > 0) return 3;
+        if (v.y < 0) return 1;
+        return v.x > 0 ? 2 : 0;
+    }
 };

@@ -49,6 +49,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -90,6 +91,25 @@ constexpr size_t kMinStrokesPerJoinRun = 2048;
 // The most points a joined loop may have: one shape holds at most INT32_MAX / 2 points, and
 // grows by PlotShape::kPtGrowth at a time.
 constexpr int64_t kMostJoinedPoints = INT32_MAX / 2 - PlotShape::kPtGrowth;
+
+// Sorts by less, which must order the elements totally (no two equal but different): the few
+// ends met at a step of a flood or a search are sorted in place by insertion, more by
+// std::sort, with the same result.
+template <class T, class Less>
+void SortFew(std::vector<T>& v, Less less)
+{
+    constexpr size_t kInsertionMost = 24;
+    if (v.size() > kInsertionMost) {
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    for (size_t i = 1; i < v.size(); ++i) {
+        const T x = v[i];
+        size_t j = i;
+        for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
+        v[j] = x;
+    }
+}
 
 // What the rounds know of one joinable stroke, read once.
 struct StrokeFacts {
@@ -384,44 +404,43 @@ private:
     bool Used(uint32_t k) const { return (flags_[k] & kUsed) != 0; }
     bool Aside(uint32_t k) const { return (flags_[k] & kAside) != 0; }
     bool Free(uint32_t k) const { return flags_[k] == 0; }
-    // The flags of a stroke changed: the live copy takes it out when it is no longer free and
-    // puts it back when it is free again.
-    void Flagged(uint32_t k)
+    // Sets a stroke's flags. The live copy takes the stroke out when it stops being free and
+    // puts it back when it is free again; a change that leaves it free or not free touches
+    // nothing there (Touching asks Free of what it meets, so only that matters).
+    void SetFlags(uint32_t k, uint8_t flags)
     {
-        if (!live_) return;
-        if (Free(k)) {
-            live_->PutBack(StartEnd(k));
-            live_->PutBack(FinishEnd(k));
-        } else {
+        const bool wasFree = Free(k);
+        flags_[k] = flags;
+        if (!live_ || Free(k) == wasFree) return;
+        if (wasFree) {
             live_->TakeOut(StartEnd(k));
             live_->TakeOut(FinishEnd(k));
+        } else {
+            live_->PutBack(StartEnd(k));
+            live_->PutBack(FinishEnd(k));
         }
     }
     void SetInChain(uint32_t k, bool in)
     {
-        flags_[k] = static_cast<uint8_t>(in ? flags_[k] | kInChain : flags_[k] & ~kInChain);
-        Flagged(k);
+        SetFlags(k, static_cast<uint8_t>(in ? flags_[k] | kInChain : flags_[k] & ~kInChain));
     }
+    // Set aside, out of the chain when it was in it.
     void SetAside(uint32_t k)
     {
-        flags_[k] |= kAside;
+        SetFlags(k, static_cast<uint8_t>((flags_[k] & ~kInChain) | kAside));
         asideList_.push_back(k);
-        Flagged(k);
     }
+    // Used, out of the chain when it was in it.
     void SetUsed(uint32_t k)
     {
-        flags_[k] |= kUsed;
-        Flagged(k);
+        SetFlags(k, static_cast<uint8_t>((flags_[k] & ~kInChain) | kUsed));
         rounds_.stamp_[Id(k)] = kJoined;
         joined_->push_back(Id(k));
         ++usedCount_;
     }
     void ClearAside()
     {
-        for (uint32_t k : asideList_) {
-            flags_[k] &= static_cast<uint8_t>(~kAside);
-            Flagged(k);
-        }
+        for (uint32_t k : asideList_) SetFlags(k, static_cast<uint8_t>(flags_[k] & ~kAside));
         asideList_.clear();
     }
     bool AnyFree() const { return usedCount_ + asideList_.size() < members_.size(); }
@@ -450,7 +469,7 @@ private:
     size_t nextStart_ = 0;
     bool ranked_ = true;
     std::vector<Link> chain_;
-    std::vector<uint32_t> touchingEnds_;
+    std::vector<uint32_t> touchingEnds_, metEnds_;
     std::vector<Link> touching_;
     struct Ordered {
         Link link;
@@ -538,11 +557,19 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
 {
     out.clear();
     std::vector<uint32_t>& ends = touchingEnds_;
+    std::vector<uint32_t>& met = metEnds_;
     ends.clear();
+    met.clear();
     const std::vector<ClusterPlace>& in = rounds_.in_;
-    const auto note = [&](uint32_t other) {
-        const ClusterPlace& at = in[other / 2];
-        if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
+    // The ends met are gathered first and their strokes' notes asked for, so the few reads
+    // of a step wait for memory side by side, not one after the other.
+    const auto meet = [&](uint32_t other) {
+        __builtin_prefetch(&in[other / 2]);
+        // The search orders the strokes by the vertex next to the end met and their ends'
+        // points, and may go on from their far ends: all asked for now.
+        __builtin_prefetch(&rounds_.nextTo_[other]);
+        rounds_.ends_.Prefetch(other);
+        met.push_back(other);
     };
     if (live_) {
         // What is left in the live copy near the end is of its group and free, unless of
@@ -553,21 +580,17 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
         const float tol = rounds_.tol_;
         live_->ForEachInNear(end, [&](const GroupEntry& o) {
             if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
-            // The search may go on from the far end of the stroke: its note is asked for now.
             live_->Prefetch(o.end ^ 1u);
-            __builtin_prefetch(&rounds_.nextTo_[o.end]);
-            note(o.end);
+            meet(o.end);
         });
     } else {
-        rounds_.ends_.ForEachWithin(end, rounds_.round_, [&](uint32_t other) {
-            // The search goes on from the far end of one of these strokes, and orders them by
-            // the vertex next to the end met: both are asked for now, beside the stroke's state.
-            rounds_.ends_.Prefetch(other);
-            __builtin_prefetch(&rounds_.nextTo_[other]);
-            note(other);
-        });
+        rounds_.ends_.ForEachWithin(end, rounds_.round_, meet);
     }
-    std::sort(ends.begin(), ends.end());
+    for (uint32_t other : met) {
+        const ClusterPlace& at = in[other / 2];
+        if (at.cluster == clusterNumber_ && Free(at.place)) ends.push_back(2 * at.place + (other & 1));
+    }
+    SortFew(ends, std::less<uint32_t>());
     for (size_t i = 0; i < ends.size(); ++i)
         if (i == 0 || ends[i] / 2 != ends[i - 1] / 2) out.push_back({ends[i] / 2, (ends[i] & 1) != 0});
 }
@@ -713,7 +736,6 @@ bool LoopRounds::Searcher::Extend()
             // Every way on from here failed: the stroke that led here leads nowhere.
             candidates.resize(level.begin);
             levels.pop_back();
-            SetInChain(chain_.back().stroke, false);
             SetAside(chain_.back().stroke);
             chain_.pop_back();
             continue;
@@ -746,16 +768,12 @@ bool LoopRounds::Searcher::Connect()
     const uint32_t firstEnd = StartOf(chain_.front());
     box.Add(End(firstEnd).x, End(firstEnd).y);
     if (points > kMostJoinedPoints || CArea(box.xmin, box.ymin, box.xmax, box.ymax).Area() < CLoopFinder::kMinLoopAreaMm2) {
-        for (const Link& l : chain_) {
-            SetInChain(l.stroke, false);
-            SetAside(l.stroke);
-        }
+        for (const Link& l : chain_) SetAside(l.stroke);
         return false;
     }
     found_->begins.push_back(static_cast<uint32_t>(found_->strokes.size()));
     for (const Link& l : chain_) {
         SetUsed(l.stroke);
-        SetInChain(l.stroke, false);
         StrokeFacts& s = Facts(l.stroke);
         found_->strokes.push_back({s.shape, l.reversed});
         s.shape = nullptr;
@@ -1110,12 +1128,17 @@ uint32_t LoopRounds::Flood(uint32_t seed, uint32_t cluster, uint32_t* members, u
         ends_.ForEachWithin(q, round, [&](uint32_t other) {
             // The flood goes on from the far end of a stroke it takes (in the same record).
             ends_.Prefetch(other);
-            // Joined strokes are stamped kJoined: never taken again.
-            if (stamp_[other / 2] < stamp) near.push_back(other);
+            // Stamps and keys are read once all are met, so their reads overlap.
+            __builtin_prefetch(&stamp_[other / 2]);
+            __builtin_prefetch(&key_[other / 2]);
+            near.push_back(other);
         });
+        // Joined strokes are stamped kJoined: never taken again.
+        near.erase(std::remove_if(near.begin(), near.end(), [&](uint32_t other) { return stamp_[other / 2] >= stamp; }),
+                   near.end());
         // The ends met, in band order of their strokes, a stroke's two side by side. They are
         // exactly the ends within tol of q.
-        std::sort(near.begin(), near.end(), [this](uint32_t a, uint32_t b) {
+        SortFew(near, [this](uint32_t a, uint32_t b) {
             const uint64_t keyA = key_[a / 2], keyB = key_[b / 2];
             return keyA < keyB || (keyA == keyB && a < b);
         });
@@ -1160,10 +1183,12 @@ uint32_t LoopRounds::FloodLive(uint32_t seed, uint32_t cluster, uint32_t* member
             if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
             // The flood goes on from the far end of the stroke: its place is asked for now.
             if (o.partner != kNone) __builtin_prefetch(&live.At(o.partner));
-            near.push_back({key_[o.end / 2], o.end, place});
+            // The key is read once all are met, so the reads of the few keys overlap.
+            __builtin_prefetch(&key_[o.end / 2]);
+            near.push_back({0, o.end, place});
         });
-        std::sort(near.begin(), near.end(),
-                  [](const Met& a, const Met& b) { return a.key < b.key || (a.key == b.key && a.end < b.end); });
+        for (Met& m : near) m.key = key_[m.end / 2];
+        SortFew(near, [](const Met& a, const Met& b) { return a.key < b.key || (a.key == b.key && a.end < b.end); });
         for (size_t i = 0; i < near.size();) {
             const uint32_t id = near[i].end / 2;
             bool atStart = false, atEnd = false;
