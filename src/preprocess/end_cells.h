@@ -119,9 +119,8 @@ public:
     // nothing when e is already so or not filed.
     void TakeOut(uint32_t e);
     void PutBack(uint32_t e);
-    // Whether end e is filed (its point finite, its stroke in a group), and its point then.
+    // Whether end e is filed (its point finite, its stroke in a group).
     bool Filed(uint32_t e) const { return ends_[e].run != EndCells::kNone; }
-    const StrokeEnd& Point(uint32_t e) const { return entries_[ends_[e].place].at; }
     // Asks for end e's note (its place and run) ahead of its use.
     void Prefetch(uint32_t e) const { __builtin_prefetch(ends_.data() + e); }
     // Calls f(entry) for every entry still in, of end e's group, within the 3 × 3 cells around

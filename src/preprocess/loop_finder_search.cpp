@@ -576,7 +576,8 @@ void LoopRounds::Searcher::Touching(uint32_t end, std::vector<Link>& out)
         // another cluster of the group: few, fewer than its list would name. An end that is no
         // finite point is within nothing.
         if (!live_->Filed(end)) return;
-        const StrokeEnd at = live_->Point(end);
+        // The end's record, asked for when it was met, holds the point the cells hold.
+        const StrokeEnd at = End(end);
         const float tol = rounds_.tol_;
         live_->ForEachInNear(end, [&](const GroupEntry& o) {
             if (!StrokeEndNeighbours::Within(o.at, at, tol)) return;
