@@ -213,7 +213,7 @@ std::vector<CArea> PartitionInRuns(PlotShapeList& list, PlotShapeList* const* in
         const size_t r = static_cast<size_t>(run);
         std::vector<CArea>& merged = runBounds[r];
         for (size_t k = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; k < end; ++k) {
-            if (!control.Next()) return;
+            if (k % kLightItemsPerNext == 0 && !control.Next()) return;
             auto& shape = static_cast<PlotShape&>(*shapes[k]);
             const size_t t = tag(shape);
             tags[k] = static_cast<uint8_t>(t);

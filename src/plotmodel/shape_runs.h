@@ -69,6 +69,9 @@ bool RunShapeRuns(int runs, int threads, const std::function<void(int run, Shape
 // false stops the walk, and gives the shapes walked so far (fewer than the list holds).
 std::vector<PlotShape*> ShapePointers(const PlotShapeList& list, const std::function<bool()>& proceed = {});
 inline constexpr size_t kShapesPerWalkLook = 65536;
+// Work of a few nanoseconds an item asks ShapeRunControl::Next once every so many items: the
+// count it keeps is shared by the threads.
+inline constexpr size_t kLightItemsPerNext = 1024;
 // Appends to `to`, in order, what copy makes of each of shapes, made on threads threads: each
 // run links its copies into a list of its own as it makes them, and the lists are joined in
 // order, so no thread walks the copies again.

@@ -129,7 +129,7 @@ bool CLoopFinder::LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol
     const bool tested = RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
         const size_t r = static_cast<size_t>(run);
         for (size_t i = all.size() * r / runs, to = all.size() * (r + 1) / runs; i < to; ++i) {
-            if (!control.Next()) return;
+            if (i % kLightItemsPerNext == 0 && !control.Next()) return;
             isLoop[i] = ReadyLoop(*this, *all[i], tol) ? 1 : 0;
         }
     }, [&proceed](int64_t) { return !proceed || proceed(); });
@@ -180,7 +180,7 @@ ClusterStrokes::ClusterStrokes(std::vector<PlotShape*> open, float joinTol, int 
               RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
                   const size_t r = static_cast<size_t>(run);
                   for (size_t i = count * r / runs, to = count * (r + 1) / runs; i < to; ++i) {
-                      if (!control.Next()) return;
+                      if (i % kLightItemsPerNext == 0 && !control.Next()) return;
                       const PlotShape* s = strokes[i];
                       const CFloatPoint start = s->Start(), end = s->End();
                       at[2 * i] = {static_cast<float>(start.x), static_cast<float>(start.y)};
