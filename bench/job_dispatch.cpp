@@ -371,8 +371,10 @@ int RunStops(const std::string& file, const CaseMachine& m, const double stopAft
     auto* job = new CPrintTask(CString::FromUtf8(file).GetString());
     if (!doc.AddJobToList(job, -1) || !job->LoadPrintTaskFile()) return std::fprintf(stderr, "no load\n"), 1;
     GuiThread gui(doc, machine->ip);
-    // The resident size a second after the last step, when freed memory went back.
+    // The resident size a second after the last step and the freeing thread's work, when
+    // freed memory went back.
     const auto settledRss = [] {
+        WaitForBackgroundFrees();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         return RssMb();
     };

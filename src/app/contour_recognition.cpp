@@ -3,6 +3,7 @@
 
 #include "app/shape_moves.h"
 
+#include "platform/freed_memory.h"
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_list.h"
 #include "plotmodel/shape_runs.h"
@@ -89,9 +90,8 @@ void MoveSmallLoneLoopsToOpen(OL_List& loops, PlotShapeList& open)
 bool FindLoopsTwoPasses(CLoopFinder& finder, PlotShapeList& list, PlotShapeList& closed, PlotShapeList& open,
                         float tol, const std::vector<float>& widening, const std::function<bool(size_t pass)>& proceed)
 {
-    finder.LoopGet(list, closed, tol);
-    // A stop while the strokes are broken leaves them all open.
-    if (proceed && !proceed(0)) {
+    // A stop while the closed shapes are taken or the strokes broken leaves them all open.
+    if (!finder.LoopGet(list, closed, tol, [&proceed] { return !proceed || proceed(0); }) || (proceed && !proceed(0))) {
         open.Append(&list);
         return false;
     }
@@ -111,6 +111,7 @@ bool RecogniseContourPlain(PlotShapeList& list, const PreparationProgress& progr
 {
     CLoopFinder finder;
     PlotShapeList closed, open;
+    const FreeLeftInBackground leftOver(closed, open);
     if (!FindClosedContours(finder, list, closed, open, progress)) return false;
     list.Clear();
     list.Append(&open);
@@ -123,7 +124,8 @@ bool RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape
                                   const PreparationProgress& progress)
 {
     CLoopFinder finder;
-    PlotShapeList closed, open;
+    PlotShapeList closed, open, clusters;
+    const FreeLeftInBackground leftOver(closed, open, clusters);
     outer = nullptr;
     if (!FindClosedContours(finder, list, closed, open, PartOfProgress(progress, 0, kContoursFoundPercent)))
         return false;
@@ -136,7 +138,6 @@ bool RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape
         outer = nullptr;
         return false;
     };
-    PlotShapeList clusters;
     if (!ContinuePreparation(progress, kContoursFoundPercent)) return stopped();
     const bool clustered = finder.CurveClusterFind(
         open, clusters, kClusterTolerance, [&progress] { return ContinuePreparation(progress, kContoursFoundPercent); });

@@ -8,6 +8,7 @@
 #include "app/tool_class.h"
 #include "machinelink/machine_globals.h"
 #include "platform/byte_order.h"
+#include "platform/freed_memory.h"
 #include "platform/settings_store.h"
 #include "plotmodel/dash_style.h"
 #include "plotmodel/intersection.h"
@@ -252,6 +253,7 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
     const int count = cut.Count();
     auto runs = SplitIntoRuns(cut, RunsForThreads(threads));
     std::vector<std::unique_ptr<PlotShapeList>> smoothed(runs.size());
+    const FreeLeftInBackground leftOver(runs, smoothed);
     // The points of each run's pieces, to see whether they are still shared about equally.
     std::vector<int64_t> smoothedPoints(runs.size(), 0);
     // Each run's last pieces have their bounds worked out on its thread as soon as it has made
@@ -309,6 +311,7 @@ bool PrepareCutList(PlotShapeList& cut, PlotShapeList& K, const PrepareMachineVa
                 runs.push_back(std::move(part));
         }
         std::vector<std::unique_ptr<PlotShapeList>> fitted(runs.size());
+        const FreeLeftInBackground fittedLeft(fitted);
         runBounds.assign(runs.size(), NoBox());
         const auto fitRun = [&](int r, ShapeRunControl& control) {
             const size_t k = static_cast<size_t>(r);
@@ -511,7 +514,8 @@ void StoreJetTaskValues(const JetTaskValues& jet, Net_TaskData& task)
     task.jetLevel = jet.jetLevel;
 }
 
-CArea SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8], int threads)
+std::optional<CArea> SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8],
+                                       int threads, const std::function<bool()>& proceed)
 {
     const bool none = shapes.Count() == 0;
     // The list is walked once: the shapes are classed and their bounds worked out on the worker
@@ -528,7 +532,8 @@ CArea SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t
         }
         s.SetMauIndex(kPrintMau);
         return 0;
-    });
+    }, nullptr, proceed);
+    if (bounds.empty()) return std::nullopt;
     shapes.Append(&print);
     CArea all = bounds[0];
     all.Merge(bounds[1]);
@@ -548,13 +553,16 @@ bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
     // Mau-8 shapes are held back to go last, the selected pens' shapes (their bounds worked out
     // anew) are recognised apart, the rest stays: one walk, the shapes classed on the threads.
     PlotShapeList holding, knife, result, others;
+    OL_List loops;
+    const FreeLeftInBackground leftOver(holding, knife, result, others, loops);
     PlotShapeList* into[] = {&others, &holding, &knife};
     const std::vector<CArea> bounds = PartitionInRuns(cut, into, 3, threads, [penTable](PlotShape& s) -> size_t {
         if (s.GetMauIndex() == kKeptWholeMau) return 1;
         if (!IsSelectedPenShape(s, penTable)) return 0;
         s.CalArea();
         return 2;
-    });
+    }, nullptr, [&progress] { return ContinuePreparation(progress, 0); });
+    if (bounds.empty()) return false;
     if (knife.Count() > 0) knife.SetArea(bounds[2]);
     cut.Append(&others);
     PlotShapeList& rest = cut;
@@ -564,7 +572,6 @@ bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads
     const int knifeEnd =
         shapes > 0 ? static_cast<int>(kOrderRecognisedPercent * static_cast<int64_t>(knife.Count()) / shapes) : 0;
     if (!RecogniseContourPlain(knife, PartOfProgress(progress, 0, knifeEnd))) return false;
-    OL_List loops;
     PlotShape* outer = nullptr;
     if (!RecogniseContourWithClusters(rest, loops, outer, threads,
                                       PartOfProgress(progress, knifeEnd, kOrderRecognisedPercent)))
@@ -707,10 +714,15 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
         return 0;
     };
     if (!ContinuePreparation(progress, 0)) return cancelled();
-    PlotShapeList print, cut;
+    // K takes the knife work once it is clipped. What a stop leaves in the three lists is freed
+    // on the freeing thread, after the jet list's thread ended (declared before it).
+    PlotShapeList print, cut, K;
+    const FreeLeftInBackground leftOver(print, cut, K);
     print.Append(&pageShapes);
-    const CArea pageBounds = SplitShapesByTool(print, cut, m.penTable, threads);
-    if (!ContinuePreparation(progress, 0)) return cancelled();
+    const auto inTime = [&progress] { return ContinuePreparation(progress, 0); };
+    const std::optional<CArea> split = SplitShapesByTool(print, cut, m.penTable, threads, inTime);
+    if (!split || !inTime()) return cancelled();
+    const CArea pageBounds = *split;
 
     const int32_t stretchShift = Saturate(m.yRangeMm * kUnitsPerMm * m.xStretch);
     if (stretchShift < 0) cut.Move(-stretchShift, 0);
@@ -744,7 +756,6 @@ int PrepareJobGeometry(PlotShapeCutList& A, PlotShapeCutList& B, PlotShapeList& 
     if (sortCuts && !OrderCutsByLoops(cut, m.penTable, threads, PartOfProgress(progress, kSplitPercent, kOrderedPercent)))
         return afterJetList(cancelled());
     if (!ContinuePreparation(progress, kOrderedPercent)) return afterJetList(cancelled());
-    PlotShapeList K;
     int32_t cutClip = clipOffset;
     bool halfCuts = false;
     if (!PrepareCutList(cut, K, m, cutClip, threads, progress, why, halfCuts)) return afterJetList(0);

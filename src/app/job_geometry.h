@@ -20,7 +20,9 @@
 #include "machinelink/net_machine.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PlotShape;
@@ -96,8 +98,10 @@ inline constexpr unsigned char kTravelAloneMau = 102;
 // unchanged); the print work stays with mau 1. "AutoPrint Settings"/"iWorkMode" 1 then
 // discards the print work, 2 the cut work. Every shape's bounds are worked out anew on the
 // way, on threads worker threads; the result is the bounds of all the shapes given (an empty
-// box for none).
-CArea SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8], int threads = 1);
+// box for none). proceed, when given, is asked while the shapes are classed: false stops the
+// split before any shape moved, and gives no bounds.
+std::optional<CArea> SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut, const uint8_t penTable[8],
+                                       int threads = 1, const std::function<bool()>& proceed = {});
 // Orders the knife cuts contour by contour: the shapes inside each loop and the knife and
 // other cuts over its box, loop by loop; mau-8 shapes last. The shapes inside the loops are
 // found on threads worker threads. progress hears how far it got; false when it stopped the

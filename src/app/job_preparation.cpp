@@ -92,6 +92,11 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         }
     } stopFiles{pageFiles, result};
     PlotShapeList pageShapes;
+    auto jetList = std::make_unique<PlotShapeCutList>();
+    auto motionList = std::make_unique<PlotShapeCutList>();
+    // What a way out other than the hand-over leaves here (millions of shapes after a stop) is
+    // freed on the freeing thread, so that the end is told at once.
+    const FreeLeftInBackground leftOver(input.jobShapes, pageShapes, jetList, motionList);
     bool found = false;
     if (input.source != PageSource::kPaginate) {
         stage(PreparationStage::kReadingPage);
@@ -121,7 +126,7 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         pageEnd = PaginationShare(input);
         const int index = PaginateJob(*input.jobShapes, input.edFile, input.jobPath, input.pageValues, input.folder,
                                       pageShapes, pageCount, pageFiles, PartOfProgress(progress, 0, pageEnd));
-        input.jobShapes.reset();
+        DeleteInBackground(std::move(input.jobShapes));
         if (index == kPaginationCancelled) {
             result.refusal = DispatchRefusal::kCancelled;
             return;
@@ -139,8 +144,6 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     }
 
     stage(PreparationStage::kGeometry);
-    auto jetList = std::make_unique<PlotShapeCutList>();
-    auto motionList = std::make_unique<PlotShapeCutList>();
     int32_t clipOffset = 0;
     DispatchRefusal refusal = DispatchRefusal::kNone;
     std::vector<PlotShape*> motionOrder;

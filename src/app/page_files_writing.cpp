@@ -2,6 +2,7 @@
 #include "app/page_files_writing.h"
 
 #include "app/resume_state.h"
+#include "platform/freed_memory.h"
 #include "plotmodel/plot_page.h"
 
 #include <exception>
@@ -18,7 +19,11 @@ PageFilesWriting::PageFilesWriting(const CString& folder, const CString& jobPath
             // told; the half-written page never replaced a file.
             saved_ = false;
         }
-        pages.reset();
+        // Pages given up are freed on the freeing thread: the stopped start waits for this one.
+        if (stop_.load())
+            DeleteInBackground(std::move(pages));
+        else
+            pages.reset();
     });
 }
 

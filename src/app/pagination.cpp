@@ -11,6 +11,7 @@
 #include "geometry/int_truncation.h"
 #include "machinelink/net_machine.h"
 #include "platform/file_system.h"
+#include "platform/freed_memory.h"
 #include "plotmodel/plot_page.h"
 #include "plotmodel/plot_shape_list.h"
 #include "plotmodel/shape_runs.h"
@@ -63,6 +64,7 @@ bool GroupCutWork(PlotShapeList& list, OL_List& loops, PlotShapeList& lone, cons
     MoveShapesIf(list, work, [penTable](const PlotShape& s) { return IsCutToolClass(ShapeToolClass(s, penTable)); });
     CLoopFinder finder;
     PlotShapeList closed, open;
+    const FreeLeftInBackground leftOver(work, closed, open);
     // The wide rounds after the two passes: 2.1, 3.1, ... below 40, the tolerance summed in
     // float as it always was. Progress runs with the passes.
     std::vector<float> widening;
@@ -275,6 +277,7 @@ bool CutPages(OL_List& loops, PlotShapeList& lone, PlotShapeList& shapes, PlotPa
         std::vector<CArea> takenBoxes;
         OL_List takenGroups;
         PlotShapeList takenLone;
+        const FreeLeftInBackground leftOver(page, takenGroups, takenLone);
         std::vector<ItemsToPage<CutItem>::Entry> keptItems;
         for (const auto& e : cutLeft.Reached()) {
             if (!check()) return false;
@@ -410,6 +413,7 @@ int PaginateByWidth(PlotShapeList& list, PlotPageList& pages, int32_t width, con
     if (width < kMinCutWidth) return 0;
     OL_List loops;
     PlotShapeList lone;
+    const FreeLeftInBackground leftOver(loops, lone);
     if (!GroupCutWork(list, loops, lone, machine.penTable, progress)) return 0;
     return CutPages(loops, lone, list, pages, width, true, machine, progress, kGroupedPercent) ? 1 : 0;
 }
@@ -419,6 +423,7 @@ int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, c
 {
     if (width < kMinCutWidth) return 0;
     OL_List groups;
+    const FreeLeftInBackground leftOver(groups);
     while (PlotShape* first = list.HeadShape()) {
         first->GoOut();
         PlotLoop* group = LoopOf(first);
@@ -442,6 +447,7 @@ int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const P
     files.reset();
     if (!FolderExists(folder) && !CreateFolder(folder)) return kPaginationNotSaved;
     auto pages = std::make_unique<PlotPageList>();
+    const FreeLeftInBackground leftOver(pages);
     const int split = edFile ? PaginateByPattern(job, *pages, machine.cutWidth, machine, progress)
                              : PaginateByWidth(job, *pages, machine.cutWidth, machine, progress);
     if (!ContinuePreparation(progress, 100)) return kPaginationCancelled;
@@ -452,7 +458,7 @@ int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const P
     first->GoOut();
     pages->AddHead(CopyOfPage(*first, ShapeWorkerThreads(0)));
     if (!ContinuePreparation(progress, 100)) {
-        delete first;
+        DeleteInBackground(std::unique_ptr<PlotPage>(first));
         return kPaginationCancelled;
     }
     pageCount = pages->Count();

@@ -346,6 +346,8 @@ int WritePageFile(const CString& path, const PlotPage& page, const std::function
     int64_t partPoints = 0;
     for (const PlotShapeList* list : {&page.DrawList(), &page.CutList()}) {
         for (PlotShape* s = list->HeadShape(); s; s = list->ShapeAfter(s)) {
+            // Walking a page of millions of shapes takes a while: a stop may come meanwhile.
+            if (proceed && shapes.size() % kShapesPerWalkLook == 0 && !proceed()) return 0;
             if (partPoints >= kPageFilePartPoints) {
                 partStarts.push_back(shapes.size());
                 partPoints = 0;
@@ -375,9 +377,13 @@ int WritePageFile(const CString& path, const PlotPage& page, const std::function
         for (size_t from = 0; from < parts; from += batch) {
             if (proceed && !proceed()) return false;
             const size_t count = std::min(batch, parts - from);
-            RunShapeRuns(static_cast<int>(count), threads,
-                         [&](int r, ShapeRunControl&) { formatPart(from + static_cast<size_t>(r), texts[static_cast<size_t>(r)]); },
-                         {});
+            // A stop takes no further part of the batch.
+            if (!RunShapeRuns(static_cast<int>(count), threads,
+                              [&](int r, ShapeRunControl& control) {
+                                  if (control.Next()) formatPart(from + static_cast<size_t>(r), texts[static_cast<size_t>(r)]);
+                              },
+                              [&proceed](int64_t) { return !proceed || proceed(); }))
+                return false;
             for (size_t r = 0; r < count; ++r)
                 if (!write(texts[r].GetString(), static_cast<size_t>(texts[r].GetLength()))) return false;
         }

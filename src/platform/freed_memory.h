@@ -9,6 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <tuple>
+#include <vector>
 
 // Under glibc's malloc: caps the heap at two arenas, the first thread's and one that every
 // other thread shares, once per process; a no-op under tcmalloc or another C library. The
@@ -39,8 +42,72 @@ void FreeInBackground(std::function<void()> free);
 template <class T>
 void DeleteInBackground(std::unique_ptr<T> object)
 {
-    if (object) FreeInBackground([p = object.release()] { delete p; });
+    if (!object) return;
+    T* held = object.get();
+    // The object is let go of only once the thread has it.
+    FreeInBackground([held] { delete held; });
+    static_cast<void>(object.release());
 }
+// Frees the elements of list on that thread: they move in one step to a list of their own,
+// which the thread deletes; list is left empty. An empty list is passed over; without memory
+// for the list that takes them, they stay in list.
+template <class List>
+void FreeElementsInBackground(List& list)
+{
+    if (list.Count() == 0) return;
+    List* held = nullptr;
+    try {
+        held = new List;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    held->Append(&list);
+    try {
+        FreeInBackground([held] { delete held; });
+    } catch (...) {
+        delete held;
+    }
+}
+// As the scope it lives in ends, frees on that thread what the lists it names still hold, the
+// objects its unique_ptrs still own and the elements of the lists its vectors of unique_ptrs
+// own: a stop leaves a step's lists holding up to millions of shapes, which the thread that
+// stopped would take tenths of a second to free before it could tell that it stopped.
+template <class... Lists>
+class FreeLeftInBackground {
+public:
+    explicit FreeLeftInBackground(Lists&... lists) : lists_(lists...) {}
+    FreeLeftInBackground(const FreeLeftInBackground&) = delete;
+    FreeLeftInBackground& operator=(const FreeLeftInBackground&) = delete;
+    ~FreeLeftInBackground()
+    {
+        std::apply([](auto&... list) { (FreeLeft(list), ...); }, lists_);
+    }
+
+private:
+    template <class T>
+    static void FreeLeft(std::unique_ptr<T>& object)
+    {
+        try {
+            DeleteInBackground(std::move(object));
+        } catch (...) {
+            // No room to queue it: the object was deleted here or is still held.
+        }
+    }
+    template <class List>
+    static void FreeLeft(List& list)
+    {
+        FreeElementsInBackground(list);
+    }
+    template <class List>
+    static void FreeLeft(std::vector<std::unique_ptr<List>>& lists)
+    {
+        for (auto& list : lists)
+            if (list) FreeElementsInBackground(*list);
+    }
+
+private:
+    std::tuple<Lists&...> lists_;
+};
 // Hands the heap's free memory back to the system on that thread, after the frees handed to
 // it before (at once in a process forked from the one that started the thread).
 void ReleaseFreedMemoryInBackground();

@@ -45,7 +45,8 @@ int ShapeWorkerThreads(int requested)
 
 int RunsForThreads(int threads) { return threads <= 1 ? 1 : threads * kRunsPerThread; }
 
-std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, int runs)
+std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, int runs,
+                                                         const std::function<bool()>& proceed)
 {
     const int count = list.Count();
     runs = std::clamp(count / kMinShapesPerRun, 1, std::max(runs, 1));
@@ -53,7 +54,8 @@ std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, i
     // weighing one more than its points, so that a long shape gets a run of its own. The list
     // is walked once; the weights are read on the worker threads, and the runs take their
     // shapes whole, each run's renamed on a worker thread of its own when they are many.
-    const std::vector<PlotShape*> shapes = ShapePointers(list);
+    const std::vector<PlotShape*> shapes = ShapePointers(list, proceed);
+    if (shapes.size() != static_cast<size_t>(count)) return {};
     const int threads = shapes.size() >= kMinShapesToJoinOnWorkers ? ShapeWorkerThreads(0) : 1;
     std::vector<int64_t> weights(shapes.size());
     ForEachIndexRun(shapes.size(), kMinShapesPerWeightRun, threads, [&](size_t from, size_t to) {
@@ -159,11 +161,14 @@ bool RunShapeRuns(int runs, int threads, const std::function<void(int run, Shape
     return !cancelled;
 }
 
-std::vector<PlotShape*> ShapePointers(const PlotShapeList& list)
+std::vector<PlotShape*> ShapePointers(const PlotShapeList& list, const std::function<bool()>& proceed)
 {
     std::vector<PlotShape*> shapes;
     shapes.reserve(static_cast<size_t>(list.Count()));
-    for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) shapes.push_back(s);
+    for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) {
+        if (proceed && shapes.size() % kShapesPerWalkLook == 0 && !proceed()) break;
+        shapes.push_back(s);
+    }
     return shapes;
 }
 
@@ -188,27 +193,34 @@ void CopyListInRuns(const PlotShapeList& from, PlotShapeList& to, int threads)
 }
 
 std::vector<CArea> PartitionInRuns(PlotShapeList& list, PlotShapeList* const* into, size_t lists, int threads,
-                                   const std::function<size_t(PlotShape&)>& tag, std::vector<PlotShape*>* freed)
+                                   const std::function<size_t(PlotShape&)>& tag, std::vector<PlotShape*>* freed,
+                                   const std::function<bool()>& proceed)
 {
     CArea none;
     none.MakeInvalid();
     std::vector<CArea> bounds(lists, none);
     std::vector<OL_Object*> shapes;
     shapes.reserve(static_cast<size_t>(list.Count()));
-    for (OL_Object* e = list.GetHead(); e; e = list.GetNext(e)) shapes.push_back(e);
+    for (OL_Object* e = list.GetHead(); e; e = list.GetNext(e)) {
+        if (proceed && shapes.size() % kShapesPerWalkLook == 0 && !proceed()) return {};
+        shapes.push_back(e);
+    }
     if (shapes.empty()) return bounds;
     std::vector<uint8_t> tags(shapes.size());
     const size_t runs = IndexRunCount(shapes.size(), kMinShapesPerRun, threads);
     std::vector<std::vector<CArea>> runBounds(runs, bounds);
-    ForEachNumberedRun(shapes.size(), runs, threads, [&](size_t r, size_t from, size_t end) {
+    const bool tagged = RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
+        const size_t r = static_cast<size_t>(run);
         std::vector<CArea>& merged = runBounds[r];
-        for (size_t k = from; k < end; ++k) {
+        for (size_t k = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; k < end; ++k) {
+            if (k % kLightItemsPerNext == 0 && !control.Next()) return;
             auto& shape = static_cast<PlotShape&>(*shapes[k]);
             const size_t t = tag(shape);
             tags[k] = static_cast<uint8_t>(t);
             merged[t].Merge(shape.GetArea());
         }
-    });
+    }, proceed ? ShapeRunPoll([&proceed](int64_t) { return proceed(); }) : ShapeRunPoll{});
+    if (!tagged) return {};
     for (const auto& run : runBounds)
         for (size_t l = 0; l < lists; ++l) bounds[l].Merge(run[l]);
     std::vector<OL_List*> targets(into, into + lists);

@@ -25,8 +25,11 @@
 int ShapeWorkerThreads(int requested);
 
 // Moves list's shapes, in order, into at most `runs` runs of consecutive shapes that share
-// the points about equally (one run for fewer than 128 shapes); list is left empty.
-std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, int runs);
+// the points about equally (one run for fewer than 128 shapes); list is left empty. proceed,
+// when given, is asked as the list is walked: false stops the split and gives no runs, list
+// left as it was.
+std::vector<std::unique_ptr<PlotShapeList>> SplitIntoRuns(PlotShapeList& list, int runs,
+                                                         const std::function<bool()>& proceed = {});
 // Moves every run's shapes, in run order, to the tail of list.
 void JoinRuns(std::vector<std::unique_ptr<PlotShapeList>>& runs, PlotShapeList& list);
 // Moves the shapes of lists[0], lists[1], ... (distinct, none of them list; null ones are
@@ -62,8 +65,13 @@ private:
 bool RunShapeRuns(int runs, int threads, const std::function<void(int run, ShapeRunControl& control)>& work,
                   const ShapeRunPoll& poll);
 
-// The shapes of list, in order.
-std::vector<PlotShape*> ShapePointers(const PlotShapeList& list);
+// The shapes of list, in order. proceed, when given, is asked every kShapesPerWalkLook shapes:
+// false stops the walk, and gives the shapes walked so far (fewer than the list holds).
+std::vector<PlotShape*> ShapePointers(const PlotShapeList& list, const std::function<bool()>& proceed = {});
+inline constexpr size_t kShapesPerWalkLook = 65536;
+// Work of a few nanoseconds an item asks ShapeRunControl::Next once every so many items: the
+// count it keeps is shared by the threads.
+inline constexpr size_t kLightItemsPerNext = 1024;
 // Appends to `to`, in order, what copy makes of each of shapes, made on threads threads: each
 // run links its copies into a list of its own as it makes them, and the lists are joined in
 // order, so no thread walks the copies again.
@@ -77,9 +85,12 @@ void CopyListInRuns(const PlotShapeList& from, PlotShapeList& to, int threads);
 // but no list; every tag is below lists (at most 256). A null list frees its shapes, which are
 // appended in order to freed (not deleted: the caller's). Gives, for each of into, the bounds
 // of the shapes it took (as they hold them after tag), the box of nothing where it took none.
+// proceed, when given, is asked on the calling thread as the list is walked and about every
+// 20 ms while the shapes are tagged: false stops the work before any shape moved, and gives
+// no bounds (an empty vector); tag may have changed some shapes.
 std::vector<CArea> PartitionInRuns(PlotShapeList& list, PlotShapeList* const* into, size_t lists, int threads,
                                    const std::function<size_t(PlotShape&)>& tag,
-                                   std::vector<PlotShape*>* freed = nullptr);
+                                   std::vector<PlotShape*>* freed = nullptr, const std::function<bool()>& proceed = {});
 // Scales every shape of list by (sx, sy) and works its bounds and the list's out again, on
 // threads threads.
 void ScaleInRuns(PlotShapeList& list, float sx, float sy, int threads);

@@ -13,6 +13,7 @@
 //
 // Units: plotter units (40 per mm); over-cuts arrive in mm. Preconditions: none; repeated
 // points are passed over, empty sub-polylines give nothing.
+#include "platform/freed_memory.h"
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_list.h"
 #include "preprocess/chord_compensation.h"
@@ -556,6 +557,8 @@ bool PlotShapeList::ProKnifeCompensate(float offset, float startOverCutMm, float
     const float a = NonNegative(offset);
     const float lead = NonNegative(startOverCutMm), tail = NonNegative(endOverCutMm);
     auto runs = SplitIntoRuns(*this, RunsForThreads(threads));
+    // What a stop leaves, the shapes not yet compensated, is freed on the freeing thread.
+    const FreeLeftInBackground leftOver(runs);
     const size_t count = runs.size();
     std::vector<CompensatedRun> done(count);
     // Each run after the first starts from the direction its guess shapes end with; the
@@ -597,7 +600,11 @@ bool PlotShapeList::ProKnifeCompensate(float offset, float startOverCutMm, float
         }
         for (size_t f : freed) runs[f]->Clear();
     };
-    if (!RunShapeRuns(static_cast<int>(count), threads, compensate, poll)) return false;
+    if (!RunShapeRuns(static_cast<int>(count), threads, compensate, poll)) {
+        // And the pieces made.
+        for (CompensatedRun& run : done) FreeElementsInBackground(run.out);
+        return false;
+    }
     // A run whose guess was not the direction the run before it ended with is compensated
     // again from that direction, on this thread.
     while (settled < count) {

@@ -98,20 +98,29 @@ int CLoopFinder::CalLoopDirection(PlotShape* stroke)
     return VectorComp_N180P180(stroke_ends::Vertex(p, b - 1) - at, stroke_ends::Vertex(p, b + 1) - at) > 0 ? 1 : 0;
 }
 
-void CLoopFinder::LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol)
+bool CLoopFinder::LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol, const std::function<bool()>& proceed)
 {
     // Each shape is tested, and a loop readied, on the worker threads; the loops then move in
     // list order.
-    const std::vector<PlotShape*> all = ShapePointers(shapes);
+    const std::vector<PlotShape*> all = ShapePointers(shapes, proceed);
+    if (all.size() != static_cast<size_t>(shapes.Count())) return false;
     std::vector<uint8_t> isLoop(all.size(), 0);
-    ForEachIndexRun(all.size(), kMinShapesPerLoopTestRun, ShapeWorkerThreads(0), [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) isLoop[i] = ReadyLoop(*this, *all[i], tol) ? 1 : 0;
-    });
+    const int threads = ShapeWorkerThreads(0);
+    const size_t runs = IndexRunCount(all.size(), kMinShapesPerLoopTestRun, threads);
+    const bool tested = RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
+        const size_t r = static_cast<size_t>(run);
+        for (size_t i = all.size() * r / runs, to = all.size() * (r + 1) / runs; i < to; ++i) {
+            if (i % kLightItemsPerNext == 0 && !control.Next()) return;
+            isLoop[i] = ReadyLoop(*this, *all[i], tol) ? 1 : 0;
+        }
+    }, [&proceed](int64_t) { return !proceed || proceed(); });
+    if (!tested) return false;
     for (size_t i = 0; i < all.size(); ++i) {
         if (!isLoop[i]) continue;
         all[i]->GoOut();
         loops.AddTail(all[i]);
     }
+    return true;
 }
 
 void CLoopFinder::BreakAtAngle(PlotShapeList& shapes, float degrees, const std::function<bool()>& proceed)
@@ -121,7 +130,7 @@ void CLoopFinder::BreakAtAngle(PlotShapeList& shapes, float degrees, const std::
     // Each shape goes as soon as it is broken, so the shapes and all their pieces are never
     // held together.
     const int threads = ShapeWorkerThreads(0);
-    auto runs = SplitIntoRuns(shapes, RunsForThreads(threads));
+    auto runs = SplitIntoRuns(shapes, RunsForThreads(threads), proceed);
     std::vector<std::unique_ptr<PlotShapeList>> pieces(runs.size());
     for (auto& made : pieces) made = std::make_unique<PlotShapeList>();
     const bool whole = RunShapeRuns(static_cast<int>(runs.size()), threads, [&](int r, ShapeRunControl& control) {
@@ -142,19 +151,24 @@ ClusterStrokes::ClusterStrokes(std::vector<PlotShape*> open, float joinTol, int 
       taken(strokes.size(), 0),
       tol(joinTol),
       ends(
-          [this, threads] {
-              // Each stroke's ends and point count, read in runs on the worker threads.
+          [this, threads, &goOn] {
+              // Each stroke's ends and point count, read in runs on the worker threads; a stop
+              // leaves the rest unread, and the filing then asks first and ends at once.
               std::vector<StrokeEnd> at(2 * strokes.size());
               points.resize(strokes.size());
-              ForEachIndexRun(strokes.size(), kMinStrokesPerReadRun, threads, [&](size_t from, size_t to) {
-                  for (size_t i = from; i < to; ++i) {
+              const size_t count = strokes.size();
+              const size_t runs = IndexRunCount(count, kMinStrokesPerReadRun, threads);
+              RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
+                  const size_t r = static_cast<size_t>(run);
+                  for (size_t i = count * r / runs, to = count * (r + 1) / runs; i < to; ++i) {
+                      if (i % kLightItemsPerNext == 0 && !control.Next()) return;
                       const PlotShape* s = strokes[i];
                       const CFloatPoint start = s->Start(), end = s->End();
                       at[2 * i] = {static_cast<float>(start.x), static_cast<float>(start.y)};
                       at[2 * i + 1] = {static_cast<float>(end.x), static_cast<float>(end.y)};
                       points[i] = s->GetTolPtNum();
                   }
-              });
+              }, [&goOn](int64_t) { return !goOn || goOn(); });
               return at;
           }(),
           {joinTol}, threads, goOn)
@@ -191,7 +205,12 @@ int CLoopFinder::CloseCrvFind(ClusterStrokes& strokes, ChainEnd& chain)
 bool CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, float tol,
                                    const std::function<bool()>& proceed)
 {
-    const auto goOn = [&proceed] { return !proceed || proceed(); };
+    // Once stopped, the work stays stopped: a stroke read half way is never chained.
+    bool stop = false;
+    const auto goOn = [&proceed, &stop] {
+        stop = stop || (proceed && !proceed());
+        return !stop;
+    };
     // Shapes that cannot be joined (several sub-polylines, fewer than 2 points) and closed
     // strokes move over untouched; only the open strokes are chained. They are told apart on
     // the worker threads, and each kind leaves the list in one relinking.
@@ -202,9 +221,13 @@ bool CLoopFinder::CurveClusterFind(PlotShapeList& shapes, PlotShapeList& out, fl
     }
     std::vector<PlotShape*> open;
     PlotShapeList* into[] = {&out, nullptr};
-    PartitionInRuns(shapes, into, 2, threads, [tol](PlotShape& s) -> size_t {
+    const bool split = !PartitionInRuns(shapes, into, 2, threads, [tol](PlotShape& s) -> size_t {
         return stroke_ends::CanJoin(s) && !s.Start().IsCloseTo(s.End(), tol) ? 1 : 0;
-    }, &open);
+    }, &open, goOn).empty();
+    if (!split) {
+        out.Append(&shapes);
+        return false;
+    }
     // Every end's neighbours within tol, listed once on the worker threads.
     ClusterStrokes strokes(std::move(open), tol, threads, goOn);
     // A stop leaves every stroke as it was, none joined.

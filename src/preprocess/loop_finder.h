@@ -30,7 +30,9 @@ public:
 
     // Moves every shape closed within tol, with a box of non-zero width and height and more
     // than 3 points after DeleteRepeatPoint, to loops, oriented so LoopDirection gives 0.
-    void LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol);
+    // proceed is asked now and then on the calling thread; false stops the work before any
+    // shape moved (some may have been readied) and returns false.
+    bool LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol, const std::function<bool()>& proceed = {});
     // Replaces every shape by its pieces broken at corners sharper than degrees. proceed is
     // asked now and then on the calling thread; false stops the work: shapes then holds the
     // pieces made and the shapes not yet broken.

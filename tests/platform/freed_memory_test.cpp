@@ -1,7 +1,10 @@
 // The background freeing thread: frees run off the thread that hands them over, in the order
 // handed over, and the wait returns once every one ran. Memory freed goes back to the system
-// each time it is handed back, whatever an earlier hand-back gave.
+// each time it is handed back, whatever an earlier hand-back gave. A scope's guard hands the
+// lists it names to the thread.
 #include "platform/freed_memory.h"
+
+#include "geometry/ol_list.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,43 @@ TEST(FreeInBackground, FreesRunInOrderOffTheCallingThreadAndTheWaitSeesThemAll)
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
     EXPECT_FALSE(onCaller);
+}
+
+// What a scope leaves in the lists and owners its guard names is freed on the freeing thread,
+// every element once; what was handed on before the scope ended is not touched.
+TEST(FreeLeftInBackground, FreesWhatTheListsAndOwnersStillHoldOffTheCallingThreadOnce)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> freed{0};
+    std::atomic<bool> onCaller{false};
+    struct Counted : OL_Object {
+        Counted(std::atomic<int>& f, std::atomic<bool>& o, std::thread::id c) : freed(f), onCaller(o), caller(c) {}
+        ~Counted() override
+        {
+            if (std::this_thread::get_id() == caller) onCaller = true;
+            ++freed;
+        }
+        std::atomic<int>& freed;
+        std::atomic<bool>& onCaller;
+        std::thread::id caller;
+    };
+    const auto counted = [&] { return new Counted(freed, onCaller, caller); };
+    OL_List kept;
+    {
+        OL_List left, empty, handedOn;
+        auto owned = std::unique_ptr<Counted>(counted());
+        std::unique_ptr<Counted> none;
+        const FreeLeftInBackground leftOver(left, empty, handedOn, owned, none);
+        for (int i = 0; i < 1000; ++i) left.AddTail(counted());
+        for (int i = 0; i < 10; ++i) handedOn.AddTail(counted());
+        kept.Append(&handedOn);
+    }
+    WaitForBackgroundFrees();
+    EXPECT_EQ(freed.load(), 1001);
+    EXPECT_FALSE(onCaller.load());
+    EXPECT_EQ(kept.Count(), 10);
+    kept.Clear();
+    EXPECT_EQ(freed.load(), 1011);
 }
 
 // The resident size of this process, MB.
