@@ -207,18 +207,12 @@ std::vector<CArea> PartitionInRuns(PlotShapeList& list, PlotShapeList* const* in
     }
     if (shapes.empty()) return bounds;
     std::vector<uint8_t> tags(shapes.size());
-    const size_t runs = IndexRunCount(shapes.size(), kMinShapesPerRun, threads);
-    std::vector<std::vector<CArea>> runBounds(runs, bounds);
-    const bool tagged = RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
-        const size_t r = static_cast<size_t>(run);
-        std::vector<CArea>& merged = runBounds[r];
-        for (size_t k = shapes.size() * r / runs, end = shapes.size() * (r + 1) / runs; k < end; ++k) {
-            if (k % kLightItemsPerNext == 0 && !control.Next()) return;
-            auto& shape = static_cast<PlotShape&>(*shapes[k]);
-            const size_t t = tag(shape);
-            tags[k] = static_cast<uint8_t>(t);
-            merged[t].Merge(shape.GetArea());
-        }
+    std::vector<std::vector<CArea>> runBounds(IndexRunCount(shapes.size(), kMinShapesPerRun, threads), bounds);
+    const bool tagged = ForEachIndexInRunsWhile(shapes.size(), kMinShapesPerRun, threads, [&](size_t run, size_t k) {
+        auto& shape = static_cast<PlotShape&>(*shapes[k]);
+        const size_t t = tag(shape);
+        tags[k] = static_cast<uint8_t>(t);
+        runBounds[run][t].Merge(shape.GetArea());
     }, proceed ? ShapeRunPoll([&proceed](int64_t) { return proceed(); }) : ShapeRunPoll{});
     if (!tagged) return {};
     for (const auto& run : runBounds)
@@ -279,4 +273,18 @@ void ForEachNumberedRun(size_t count, size_t runs, int threads, const std::funct
         const size_t r = static_cast<size_t>(run);
         f(r, count * r / runs, count * (r + 1) / runs);
     }, ShapeRunPoll{});
+}
+
+bool ForEachIndexInRunsWhile(size_t count, size_t minPerRun, int threads,
+                             const std::function<void(size_t run, size_t index)>& f, const ShapeRunPoll& poll)
+{
+    constexpr size_t kIndicesPerNext = 1024;
+    const size_t runs = IndexRunCount(count, minPerRun, threads);
+    return RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
+        const size_t r = static_cast<size_t>(run);
+        for (size_t i = count * r / runs, to = count * (r + 1) / runs; i < to; ++i) {
+            if (i % kIndicesPerNext == 0 && !control.Next()) return;
+            f(r, i);
+        }
+    }, poll);
 }

@@ -69,9 +69,6 @@ bool RunShapeRuns(int runs, int threads, const std::function<void(int run, Shape
 // false stops the walk, and gives the shapes walked so far (fewer than the list holds).
 std::vector<PlotShape*> ShapePointers(const PlotShapeList& list, const std::function<bool()>& proceed = {});
 inline constexpr size_t kShapesPerWalkLook = 65536;
-// Work of a few nanoseconds an item asks ShapeRunControl::Next once every so many items: the
-// count it keeps is shared by the threads.
-inline constexpr size_t kLightItemsPerNext = 1024;
 // Appends to `to`, in order, what copy makes of each of shapes, made on threads threads: each
 // run links its copies into a list of its own as it makes them, and the lists are joined in
 // order, so no thread walks the copies again.
@@ -108,3 +105,10 @@ size_t IndexRunCount(size_t count, size_t minPerRun, int threads);
 // their own (counts, then the places they fill from).
 void ForEachNumberedRun(size_t count, size_t runs, int threads,
                         const std::function<void(size_t run, size_t from, size_t to)>& f);
+// Calls f(run, index) for every index of [0, count), cut into IndexRunCount(count, minPerRun,
+// threads) runs numbered in order as ForEachNumberedRun cuts them, on threads threads, for work
+// of a few nanoseconds an index: each run asks its control once every so many indices (the
+// count it keeps is shared by the threads). poll as for RunShapeRuns; false when it stopped
+// the work, the indices not reached then left.
+bool ForEachIndexInRunsWhile(size_t count, size_t minPerRun, int threads,
+                             const std::function<void(size_t run, size_t index)>& f, const ShapeRunPoll& poll);

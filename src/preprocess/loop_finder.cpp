@@ -105,15 +105,9 @@ bool CLoopFinder::LoopGet(PlotShapeList& shapes, PlotShapeList& loops, float tol
     const std::vector<PlotShape*> all = ShapePointers(shapes, proceed);
     if (all.size() != static_cast<size_t>(shapes.Count())) return false;
     std::vector<uint8_t> isLoop(all.size(), 0);
-    const int threads = ShapeWorkerThreads(0);
-    const size_t runs = IndexRunCount(all.size(), kMinShapesPerLoopTestRun, threads);
-    const bool tested = RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
-        const size_t r = static_cast<size_t>(run);
-        for (size_t i = all.size() * r / runs, to = all.size() * (r + 1) / runs; i < to; ++i) {
-            if (i % kLightItemsPerNext == 0 && !control.Next()) return;
-            isLoop[i] = ReadyLoop(*this, *all[i], tol) ? 1 : 0;
-        }
-    }, [&proceed](int64_t) { return !proceed || proceed(); });
+    const bool tested = ForEachIndexInRunsWhile(all.size(), kMinShapesPerLoopTestRun, ShapeWorkerThreads(0),
+        [&](size_t, size_t i) { isLoop[i] = ReadyLoop(*this, *all[i], tol) ? 1 : 0; },
+        [&proceed](int64_t) { return !proceed || proceed(); });
     if (!tested) return false;
     for (size_t i = 0; i < all.size(); ++i) {
         if (!isLoop[i]) continue;
@@ -156,18 +150,12 @@ ClusterStrokes::ClusterStrokes(std::vector<PlotShape*> open, float joinTol, int 
               // leaves the rest unread, and the filing then asks first and ends at once.
               std::vector<StrokeEnd> at(2 * strokes.size());
               points.resize(strokes.size());
-              const size_t count = strokes.size();
-              const size_t runs = IndexRunCount(count, kMinStrokesPerReadRun, threads);
-              RunShapeRuns(static_cast<int>(runs), threads, [&](int run, ShapeRunControl& control) {
-                  const size_t r = static_cast<size_t>(run);
-                  for (size_t i = count * r / runs, to = count * (r + 1) / runs; i < to; ++i) {
-                      if (i % kLightItemsPerNext == 0 && !control.Next()) return;
-                      const PlotShape* s = strokes[i];
-                      const CFloatPoint start = s->Start(), end = s->End();
-                      at[2 * i] = {static_cast<float>(start.x), static_cast<float>(start.y)};
-                      at[2 * i + 1] = {static_cast<float>(end.x), static_cast<float>(end.y)};
-                      points[i] = s->GetTolPtNum();
-                  }
+              ForEachIndexInRunsWhile(strokes.size(), kMinStrokesPerReadRun, threads, [&](size_t, size_t i) {
+                  const PlotShape* s = strokes[i];
+                  const CFloatPoint start = s->Start(), end = s->End();
+                  at[2 * i] = {static_cast<float>(start.x), static_cast<float>(start.y)};
+                  at[2 * i + 1] = {static_cast<float>(end.x), static_cast<float>(end.y)};
+                  points[i] = s->GetTolPtNum();
               }, [&goOn](int64_t) { return !goOn || goOn(); });
               return at;
           }(),
