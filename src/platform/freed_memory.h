@@ -105,7 +105,6 @@ private:
             if (list) FreeElementsInBackground(*list);
     }
 
-private:
     std::tuple<Lists&...> lists_;
 };
 // Hands the heap's free memory back to the system on that thread, after the frees handed to
