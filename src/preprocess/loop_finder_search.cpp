@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -179,6 +180,7 @@ struct FoundLoops {
     // Appends the loops [from, to) of other.
     void Append(const FoundLoops& other, size_t from, size_t to)
     {
+        assert(from <= to && to <= other.Count());
         if (from == to) return;
         const size_t first = other.begins[from], last = other.End(to - 1);
         for (size_t k = from; k < to; ++k) begins.push_back(static_cast<uint32_t>(strokes.size() + other.begins[k] - first));
@@ -1339,9 +1341,12 @@ void LoopRounds::SearchClusters(const TakenClusters& clusters, GroupCells* live,
             for (uint32_t c = segments[s].begin; c < segments[s].end; ++c) {
                 const size_t joinedBefore = result.joined.size();
                 left.clear();
-                runOf[c] = static_cast<uint32_t>(r);
-                loopsFrom[c] = static_cast<uint32_t>(result.loops.Count());
+                // A cluster's range of loops is noted only once its search ran: a search that
+                // a stop keeps from starting leaves its cluster with none.
+                const auto from = static_cast<uint32_t>(result.loops.Count());
                 if (!searcher.Search(clusters, c, result.loops, left, result.joined)) return;
+                runOf[c] = static_cast<uint32_t>(r);
+                loopsFrom[c] = from;
                 loopsTo[c] = static_cast<uint32_t>(result.loops.Count());
                 leftCount[c] = static_cast<uint32_t>(left.size());
                 std::copy(left.begin(), left.end(), leftByCluster.begin() + clusters.begins[c]);

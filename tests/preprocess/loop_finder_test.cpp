@@ -6,10 +6,12 @@
 #include "random_polylines.h"
 #include "preprocess/cluster_strokes.h"
 #include "preprocess/plot_loop.h"
+#include "plotmodel/worker_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -248,6 +250,65 @@ TEST(CurveClusterFind, StopAtAnyAskLeavesEveryShapeUnjoined)
         const int asked = stoppedAt(last);
         if (asked == last) break;
         last = asked;
+    }
+}
+
+// A stop at any moment of the rounds, here at each of many asks, on a sheet of small squares
+// drawn as loose sides: nothing throws, the call says it was stopped, and every side is in
+// exactly one place, joined into one closed loop of four or left once in rest. The call runs
+// on a worker of the pool, where its runs are worked in turn and its asks come at fixed counts
+// of work, so every stop lands where it was set, the searches of the clusters included.
+TEST(LoopFinderRounds, AStopAtAnyAskLeavesEverySideInOnePlace)
+{
+    constexpr int kSquares = 10000;
+    const std::vector<float> tolerances{1.1f, 2.1f, 3.1f};
+    struct Outcome {
+        bool finished = false;
+        int asks = 0;
+        int loops = 0;
+    };
+    // Runs the rounds on a worker, stopped at ask stopAt (never when 0), and checks where the
+    // sides went.
+    const auto run = [&](int stopAt) {
+        DestructionCounts counts;
+        PlotShapeList shapes, loops, rest;
+        for (int k = 0; k < kSquares; ++k)
+            AddSquareStrokes(shapes, counts, 4 * k, static_cast<float>(k % 100 * 600), static_cast<float>(k / 100 * 600), 400);
+        Outcome outcome;
+        WorkerPool::Job job;
+        job.runs = 1;
+        job.run = [&](int) {
+            CLoopFinder finder;
+            EXPECT_NO_THROW(outcome.finished = finder.LoopFinderRounds(shapes, loops, rest, tolerances, [&](size_t) {
+                return ++outcome.asks != stopAt;
+            }));
+        };
+        WorkerPool::Instance().Submit(job);
+        WorkerPool::Instance().Wait(job, std::chrono::milliseconds(20), [] {});
+        SCOPED_TRACE(stopAt);
+        EXPECT_EQ(shapes.Count(), 0);
+        int deleted = 0;
+        for (int id = 0; id < 4 * kSquares; ++id) {
+            EXPECT_LE(counts.Of(id), 1) << id;
+            deleted += counts.Of(id);
+        }
+        EXPECT_EQ(deleted, 4 * loops.Count());
+        EXPECT_EQ(rest.Count() + deleted, 4 * kSquares);
+        for (PlotShape* loop : Shapes(loops)) {
+            EXPECT_EQ(loop->GetTolPtNum(), 5);
+            EXPECT_TRUE(loop->Start() == loop->End());
+        }
+        outcome.loops = loops.Count();
+        return outcome;
+    };
+    const Outcome whole = run(0);
+    ASSERT_TRUE(whole.finished);
+    EXPECT_EQ(whole.loops, kSquares);
+    ASSERT_GT(whole.asks, 10) << "too few asks to stop within the rounds";
+    for (int stopAt = 1; stopAt <= whole.asks; ++stopAt) {
+        const Outcome stopped = run(stopAt);
+        EXPECT_FALSE(stopped.finished) << stopAt;
+        EXPECT_EQ(stopped.asks, stopAt) << "asked again after the stop";
     }
 }
 
