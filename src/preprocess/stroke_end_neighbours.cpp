@@ -191,10 +191,14 @@ void StrokeEndNeighbours::SumUpStrokes()
     const size_t rounds = tolerances_.size();
     const size_t runs = IndexRunCount(strokes, kMinEndsPerRun, threads_);
     std::vector<std::vector<size_t>> crowded(runs, std::vector<size_t>(rounds + 1, 0));
+    std::vector<std::vector<uint64_t>> room(runs, std::vector<uint64_t>(rounds + 1, 0));
     ForEachNumberedRun(strokes, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            ++crowded[r][std::min<size_t>(entries_[2 * i].crowdedFrom, rounds)];
-            ++crowded[r][std::min<size_t>(entries_[2 * i + 1].crowdedFrom, rounds)];
+            for (size_t e : {2 * i, 2 * i + 1}) {
+                const size_t at = std::min<size_t>(entries_[e].crowdedFrom, rounds);
+                ++crowded[r][at];
+                room[r][at] += Overflow(entries_[e].count);
+            }
             strokeCrowdedFrom_[i] = std::min(entries_[2 * i].crowdedFrom, entries_[2 * i + 1].crowdedFrom);
             uint64_t newRounds = 0;
             for (size_t e : {2 * i, 2 * i + 1})
@@ -206,14 +210,62 @@ void StrokeEndNeighbours::SumUpStrokes()
         }
     });
     crowdedBy_.assign(std::max<size_t>(rounds, 1), 0);
-    for (const std::vector<size_t>& run : crowded)
-        for (size_t r = 0; r < rounds; ++r) crowdedBy_[r] += run[r];
-    for (size_t r = 1; r < rounds; ++r) crowdedBy_[r] += crowdedBy_[r - 1];
+    roomCrowdedBy_.assign(std::max<size_t>(rounds, 1), 0);
+    listRoom_ = 0;
+    for (size_t k = 0; k < runs; ++k) {
+        for (size_t r = 0; r < rounds; ++r) {
+            crowdedBy_[r] += crowded[k][r];
+            roomCrowdedBy_[r] += room[k][r];
+        }
+        for (const uint64_t u : room[k]) listRoom_ += u;
+    }
+    for (size_t r = 1; r < rounds; ++r) {
+        crowdedBy_[r] += crowdedBy_[r - 1];
+        roomCrowdedBy_[r] += roomCrowdedBy_[r - 1];
+    }
+}
+
+void StrokeEndNeighbours::GatherLists(size_t fromRound)
+{
+    const size_t n = entries_.size();
+    const size_t runs = IndexRunCount(n, kMinEndsPerRun, threads_);
+    const auto read = [fromRound](const EndEntry& entry) { return fromRound < entry.crowdedFrom; };
+    std::vector<uint64_t> runFirst(runs + 1, 0);
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        for (size_t e = from; e < to; ++e)
+            if (read(entries_[e])) runFirst[r + 1] += Overflow(entries_[e].count);
+    });
+    for (size_t r = 0; r < runs; ++r) runFirst[r + 1] += runFirst[r];
+    auto near = std::make_unique_for_overwrite<uint32_t[]>(runFirst[runs]);
+    ForEachNumberedRun(n, runs, threads_, [&](size_t r, size_t from, size_t to) {
+        uint64_t at = runFirst[r];
+        for (size_t e = from; e < to; ++e) {
+            EndEntry& entry = entries_[e];
+            if (!read(entry)) {
+                entry.count = 0;
+                continue;
+            }
+            const uint32_t room = Overflow(entry.count);
+            std::copy(near_.get() + entry.first, near_.get() + entry.first + room, near.get() + at);
+            entry.first = static_cast<uint32_t>(at);
+            at += room;
+        }
+    });
+    near_ = std::move(near);
+    nearRoom_ = runFirst[runs];
+    // The lists dropped were of ends crowded by fromRound: the summary by stroke still names
+    // their rounds, which no round from fromRound on asks of a stroke with such an end.
+    const uint64_t dropped = roomCrowdedBy_.empty() ? 0 : roomCrowdedBy_[std::min(fromRound, roomCrowdedBy_.size() - 1)];
+    listRoom_ -= dropped;
+    for (uint64_t& r : roomCrowdedBy_) r = r > dropped ? r - dropped : 0;
 }
 
 void StrokeEndNeighbours::PrepareRound(size_t round)
 {
     if (round >= tolerances_.size() || firstCrowded_ > round || entries_.empty()) return;
+    // On a dense sheet most ends are crowded by the last rounds, and their lists, the larger
+    // part of the room, are read no more.
+    if (2 * (listRoom_ - roomCrowdedBy_[round]) < nearRoom_) GatherLists(round);
     const float tol = tolerances_[round];
     if (!cells_.Empty() && cells_.Side() >= tol) return;
     cells_.Build(&entries_.data()->at, sizeof(EndEntry), entries_.size(),
@@ -239,7 +291,6 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept, size_t 
     // fromRound on reads (its end crowded by then) is dropped.
     const size_t runs = IndexRunCount(newEnds, kMinEndsPerRun, threads_);
     std::vector<size_t> runCrowded(runs, tolerances_.size());
-    std::vector<uint64_t> runUsed(runs, 0);
     ForEachNumberedRun(newEnds, runs, threads_, [&](size_t r, size_t from, size_t to) {
         for (size_t e = from; e < to; ++e) {
             const EndEntry& old = entries_[oldEnd(e)];
@@ -256,33 +307,14 @@ void StrokeEndNeighbours::KeepStrokes(const std::vector<uint32_t>& kept, size_t 
                 return true;
             });
             now.count = static_cast<uint8_t>(k);
-            runUsed[r] += Overflow(k);
         }
     });
     entries_ = std::move(entries);
-    // When most of the room lies unused, the lists are gathered into room of their size.
-    uint64_t used = 0;
-    for (uint64_t u : runUsed) used += u;
-    if (2 * used < nearRoom_) {
-        std::vector<uint32_t> runFirst(runs + 1, 0);
-        for (size_t r = 0; r < runs; ++r) runFirst[r + 1] = runFirst[r] + static_cast<uint32_t>(runUsed[r]);
-        auto near = std::make_unique_for_overwrite<uint32_t[]>(used);
-        ForEachNumberedRun(newEnds, runs, threads_, [&](size_t r, size_t from, size_t to) {
-            uint32_t at = runFirst[r];
-            for (size_t e = from; e < to; ++e) {
-                EndEntry& entry = entries_[e];
-                const uint32_t room = Overflow(entry.count);
-                std::copy(near_.get() + entry.first, near_.get() + entry.first + room, near.get() + at);
-                entry.first = at;
-                at += room;
-            }
-        });
-        near_ = std::move(near);
-        nearRoom_ = used;
-    }
     firstCrowded_ = tolerances_.size();
     for (size_t crowded : runCrowded) firstCrowded_ = std::min(firstCrowded_, crowded);
     SumUpStrokes();
+    // When most of the room lies unused, the lists are gathered into room of their size.
+    if (2 * listRoom_ < nearRoom_) GatherLists(fromRound);
     // The cells keep their ends under the new numbers.
     if (!cells_.Empty()) cells_.Renumber(newEnd, newEnds, threads_);
     ++cellsVersion_;

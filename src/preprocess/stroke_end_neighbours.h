@@ -57,9 +57,10 @@ public:
     float Tolerance(size_t round) const { return tolerances_[round]; }
     size_t Rounds() const { return tolerances_.size(); }
 
-    // Readies the look-ups of the round: files the ends in cells when some end is crowded by
-    // then and the cells filed are too narrow for its tolerance. Called on one thread, never
-    // while look-ups run.
+    // Readies the look-ups of the round: drops the lists of the ends crowded by then once the
+    // lists still read take less than half of their room, and files the ends in cells when
+    // some end is crowded by then and the cells filed are too narrow for its tolerance. Called
+    // on one thread, never while look-ups run; rounds come in turn.
     void PrepareRound(size_t round);
     // Whether some end's neighbours at the round come from the cells.
     bool AnyCrowded(size_t round) const { return firstCrowded_ <= round; }
@@ -155,9 +156,15 @@ private:
     // lists name, and the first round from which an end of it is crowded.
     std::vector<uint64_t> strokeNewRounds_;
     std::vector<uint8_t> strokeCrowdedFrom_;
-    // By round: how many ends are crowded at it.
+    // By round: how many ends are crowded at it, and the room in near_ of their lists (which
+    // no round from it on reads); the room all lists take.
     std::vector<size_t> crowdedBy_;
+    std::vector<uint64_t> roomCrowdedBy_;
+    uint64_t listRoom_ = 0;
     void SumUpStrokes();
+    // Moves the lists that rounds from fromRound on read into room of their size, on the
+    // worker threads, in end order; the lists of ends crowded by then are dropped.
+    void GatherLists(size_t fromRound);
     std::vector<float> tolerances_;
     int threads_;
     static constexpr uint32_t kRoundMask = (1u << kRoundBits) - 1;
