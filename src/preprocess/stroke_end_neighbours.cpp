@@ -8,6 +8,7 @@
 // lists, then, each list's place known, once to file them.
 #include "preprocess/stroke_end_neighbours.h"
 
+#include "platform/freed_memory.h"
 #include "plotmodel/shape_runs.h"
 
 #include <algorithm>
@@ -265,7 +266,12 @@ void StrokeEndNeighbours::PrepareRound(size_t round)
     if (round >= tolerances_.size() || firstCrowded_ > round || entries_.empty()) return;
     // On a dense sheet most ends are crowded by the last rounds, and their lists, the larger
     // part of the room, are read no more.
-    if (2 * (listRoom_ - roomCrowdedBy_[round]) < nearRoom_) GatherLists(round);
+    if (2 * (listRoom_ - roomCrowdedBy_[round]) < nearRoom_) {
+        GatherLists(round);
+        // The room let go of is hundreds of MB on a dense sheet: it goes back before the
+        // round's cells are filed.
+        ReleaseFreedMemory();
+    }
     const float tol = tolerances_[round];
     if (!cells_.Empty() && cells_.Side() >= tol) return;
     cells_.Build(&entries_.data()->at, sizeof(EndEntry), entries_.size(),
