@@ -38,6 +38,11 @@ constexpr size_t kMinEndsPerRun = size_t{1} << 14;
 constexpr size_t kEndsPerPoll = 4096;
 // The cells of a round are this much wider than its tolerance, so the next rounds use them too.
 constexpr float kCellGrowth = 1.25f;
+// Cells cost about as much for a few crowded ends as for all: they are filed from the first
+// round at which this share of the ends is crowded. An end crowded before lists its
+// neighbours up to that round instead, when they are at most kMostListedWhileRare.
+constexpr size_t kEndsPerCrowdedForCells = 64;
+constexpr uint32_t kMostListedWhileRare = 255;
 
 // The larger per-axis distance of two points: within a tolerance exactly when at most it.
 double Apart(const StrokeEnd& a, const StrokeEnd& b)
@@ -145,6 +150,36 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
         }, [&](int64_t) { return !goOn || goOn(); });
         complete_ = complete_ && finished;
     };
+    // After the first level's count: the ends crowded before the round from which crowded
+    // ends are common enough for cells (no later than the first level's round plus one) list
+    // their neighbours up to it, when few enough, and are crowded from it.
+    const auto postponeRareCrowding = [&] {
+        std::vector<size_t> crowdedAt(rounds + 1, 0);
+        for (const EndEntry& q : entries_) ++crowdedAt[q.crowdedFrom];
+        size_t cellsFrom = levels[0] + 1, crowded = 0;
+        for (size_t r = 0; r <= levels[0]; ++r) {
+            crowded += crowdedAt[r];
+            if (crowded * kEndsPerCrowdedForCells >= n) {
+                cellsFrom = r;
+                break;
+            }
+        }
+        if (cellsFrom == 0) return;
+        const float within = tolerances_[cellsFrom - 1];
+        ForEachIndexRun(n, kMinEndsPerRun, threads_, [&](size_t from, size_t to) {
+            for (size_t e = from; e < to; ++e) {
+                EndEntry& q = entries_[e];
+                if (q.crowdedFrom >= cellsFrom) continue;
+                uint32_t count = 0;
+                cells[0].ForEachNear(static_cast<uint32_t>(e), [&](const CellEntry& o) {
+                    count += o.end != e && Within(o.at, q.at, within) ? 1 : 0;
+                });
+                if (count > kMostListedWhileRare) continue;
+                q.crowdedFrom = static_cast<uint8_t>(cellsFrom);
+                q.count = static_cast<uint8_t>(count);
+            }
+        });
+    };
     // Level by level: the ends counted, those decided there given their room in the overflow
     // (in end order, so the lists of ends that follow each other lie side by side, as the
     // rounds read them), then filed; the level's cells go before the next are made.
@@ -157,6 +192,7 @@ StrokeEndNeighbours::StrokeEndNeighbours(std::vector<StrokeEnd> ends, std::vecto
         if (stop()) return;
         list(at, false);
         if (!complete_) return;
+        if (at == 0) postponeRareCrowding();
         const uint32_t before = total;
         for (size_t e = 0; e < n; ++e) {
             if (level[e] != at) continue;

@@ -10,7 +10,9 @@
 // as they are at most kListedNeighbours: from the first round that takes in more (the end is
 // crowded from then on) its neighbours come from the round's cells (EndCells), ends filed in
 // cells about as wide as the round's tolerance. So a look-up costs about what the round's own
-// tolerance holds, however wide the sequence grows. An end's point, the length of its list and
+// tolerance holds, however wide the sequence grows. Cells cost about as much for a few ends
+// as for all: an end crowded in the rounds before crowded ends are common lists its
+// neighbours (up to 255) until those rounds end. An end's point, the length of its list and
 // the list's first entries are kept in one record, so a look-up mostly reads one place in
 // memory (the two ends of a stroke lie side by side); longer lists go on elsewhere.
 //
@@ -29,7 +31,7 @@
 
 class StrokeEndNeighbours {
 public:
-    // The most neighbours a list holds.
+    // The most neighbours a list holds, but for the ends crowded while crowded ends are rare.
     static constexpr uint32_t kListedNeighbours = 16;
     // The most rounds a sequence may have, and the most ends whose lists are kept: an entry
     // packs the neighbour's end (high bits) with its first round (low bits). Ends past the

@@ -1,7 +1,8 @@
 // StrokeEndNeighbours: the lists made and renumbered on several worker threads are those of one
 // thread, end for end and in the same order, and they hold exactly the ends within each
 // round's tolerance, crowded ends (answered from the cells) included, before and after a
-// renumbering.
+// renumbering. While crowded ends are rare they keep their lists (no cells are filed for a
+// few); a spot of more ends than a list may hold is answered from the cells at once.
 #include "preprocess/stroke_end_neighbours.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,11 @@ struct Sheet {
     std::vector<StrokeEnd> ends;
     std::vector<uint32_t> grouped;  // the ends put in the groups
     std::vector<uint32_t> crowded;  // the ends put on the crowded spots
+    std::vector<uint32_t> packed;   // the ends put on the packed spot
 };
 
-Sheet MakeSheet(uint32_t seed)
+// packed: one spot of 300 ends besides, more than the list of an end crowded early may hold.
+Sheet MakeSheet(uint32_t seed, bool packed)
 {
     constexpr uint32_t kStrokes = 25000;
     std::mt19937 rng(seed);
@@ -43,25 +46,35 @@ Sheet MakeSheet(uint32_t seed)
             ends.push_back({across(rng), across(rng)});
         }
     }
-    // Five spots of perSpot ends each, spread around the spot as the distribution says.
-    const auto spots = [&](int perSpot, std::uniform_real_distribution<float>& spread, std::vector<uint32_t>& put) {
-        for (int spot = 0; spot < 5; ++spot) {
+    // count spots of perSpot ends each, spread around the spot as the distribution says; no
+    // end is put on two spots.
+    std::vector<bool> onSpot(ends.size(), false);
+    const auto spots = [&](int count, int perSpot, std::uniform_real_distribution<float>& spread, std::vector<uint32_t>& put) {
+        for (int spot = 0; spot < count; ++spot) {
             const float x = across(rng), y = across(rng);
             for (int k = 0; k < perSpot; ++k) {
-                const uint32_t e = static_cast<uint32_t>(rng() % ends.size());
+                uint32_t e = static_cast<uint32_t>(rng() % ends.size());
+                while (onSpot[e]) e = static_cast<uint32_t>(rng() % ends.size());
+                onSpot[e] = true;
                 ends[e] = {x + spread(rng), y + spread(rng)};
                 put.push_back(e);
             }
         }
     };
-    spots(12, near, sheet.grouped);
-    spots(60, crowd, sheet.crowded);
+    spots(5, 12, near, sheet.grouped);
+    spots(5, 60, crowd, sheet.crowded);
+    if (packed) spots(1, 300, crowd, sheet.packed);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    for (const StrokeEnd odd : {StrokeEnd{nan, 10.0f}, StrokeEnd{10.0f, inf}, StrokeEnd{-inf, nan}})
-        ends[rng() % ends.size()] = odd;
-    // Ends far apart, so the cells span more than a word can number (and two of them meet).
+    // Ends that are no finite point, and ends far apart, so the cells span more than a word can
+    // number (and two of them meet), none of them on a spot.
+    const auto offSpot = [&] {
+        uint32_t e = static_cast<uint32_t>(rng() % ends.size());
+        while (onSpot[e]) e = static_cast<uint32_t>(rng() % ends.size());
+        return e;
+    };
+    for (const StrokeEnd odd : {StrokeEnd{nan, 10.0f}, StrokeEnd{10.0f, inf}, StrokeEnd{-inf, nan}}) ends[offSpot()] = odd;
     for (const StrokeEnd far : {StrokeEnd{1e9f, 1e9f}, StrokeEnd{1e9f, 1e9f + 64.0f}, StrokeEnd{-1e9f, -1e9f}})
-        ends[rng() % ends.size()] = far;
+        ends[offSpot()] = far;
     return sheet;
 }
 
@@ -104,7 +117,8 @@ void ExpectWithinExactly(StrokeEndNeighbours& neighbours, const std::vector<Stro
 TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
 {
     for (uint32_t seed = 1; seed <= 2; ++seed) {
-        const Sheet sheet = MakeSheet(seed);
+        const bool packed = seed == 2;
+        const Sheet sheet = MakeSheet(seed, packed);
         const size_t strokes = sheet.ends.size() / 2;
         // The strokes kept by a renumbering: two in three, shuffled.
         std::vector<uint32_t> kept(strokes);
@@ -120,6 +134,7 @@ TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
         }
         std::vector<uint32_t> sample = sheet.crowded;
         sample.insert(sample.end(), sheet.grouped.begin(), sheet.grouped.end());
+        sample.insert(sample.end(), sheet.packed.begin(), sheet.packed.end());
         for (int k = 0; k < 60; ++k) sample.push_back(static_cast<uint32_t>(rng() % sheet.ends.size()));
         std::vector<uint32_t> keptSample;
         for (uint32_t e : sample)
@@ -129,6 +144,11 @@ TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
             // Both made alike and asked the same rounds in the same order.
             StrokeEndNeighbours one(sheet.ends, kTolerances, 1);
             StrokeEndNeighbours several(sheet.ends, kTolerances, threads);
+            // The crowded spots hold a few hundred of the 50,000 ends: their ends list their
+            // neighbours past the round that crowds them (4.1), the packed spot's are crowded.
+            for (uint32_t e : sheet.crowded) EXPECT_TRUE(one.Listed(e, 2)) << "end " << e;
+            for (uint32_t e : sheet.packed) EXPECT_FALSE(one.Listed(e, 2)) << "end " << e;
+            EXPECT_EQ(one.AnyCrowded(2), packed);
             ExpectSameListing(one, several, sheet.ends.size(), threads, 0);
             ExpectWithinExactly(one, sheet.ends, sample, 0);
             // Renumbered after the second round: the rounds from the third on, the lists of
