@@ -317,8 +317,7 @@ void CDocCorvane::OnPauseJob()
 
 void CDocCorvane::StopMachineJob(NET_Machine* machine)
 {
-    machine->jobState = kJobIdle;
-    machine->task.ClearData();
+    machine->EndJob();
     SendMachineText(machine, "g1;");
     PostMainMessage(WM_NET_MACHINE_STATE, reinterpret_cast<WPARAM>(machine), 1);
 }

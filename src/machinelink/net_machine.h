@@ -191,6 +191,10 @@ public:
     // The interpolator's lists: the print list rendered into the raster and the cut list it walks.
     const PlotShapeCutList* PrintList() const;
     PlotShapeCutList* CutList() const;
+    // Ends the machine's job (it finished, or was cancelled or stopped): the machine is idle,
+    // holds no job taken or waiting, and the lists the interpolator walked go to the freeing
+    // thread, since a next start prepares its page anew. Under the machine-table lock.
+    void EndJob();
     // Writes the depth-parameter block as its 20 wire bytes (the configuration file's chunk
     // and the payload of parameter command 17).
     void WriteDepthBlock(uint8_t* bytes) const;

@@ -130,8 +130,7 @@ void NET_Machine::ProcKeyCmd(DatagramSender& socket, const uint8_t* datagram, in
         return;
     }
     case kKeyCancel:
-        jobState = kJobIdle;
-        task.ClearData();
+        EndJob();
         PostMainMessage(WM_NET_MACHINE_STATE, reinterpret_cast<WPARAM>(this), kMachineJobCancelled);
         return;
     case kKeyValueRequest:
@@ -169,8 +168,7 @@ void NET_Machine::ProcEndReport(DatagramSender& socket, const uint8_t* datagram,
     const uint32_t jetRowsEnded = static_cast<uint32_t>(-10 - static_cast<int64_t>(jetEndMarker));
     const bool finished = reached >= needed && jetEndMarker < 0 && jetRowsEnded >= in.U32(22);
     if (finished) {
-        task.ClearData();
-        jobState = kJobIdle;
+        EndJob();
         if (task.nextPageIndex > 0 && extraBlock[12] == 0) {
             PostMainMessage(WM_NET_PAGE_FINISHED, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(task.GetPrtTaskPointer()));
             SendText(socket, commandQueue, kMachineCommandPort, "f5;", kPackTypeCommandText);

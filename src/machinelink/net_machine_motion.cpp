@@ -48,6 +48,13 @@ const PlotShapeCutList* NET_Machine::PrintList() const { return motionSource.int
 
 PlotShapeCutList* NET_Machine::CutList() const { return motionSource.interpolator.secondList; }
 
+void NET_Machine::EndJob()
+{
+    jobState = kJobIdle;
+    task.ClearData();
+    motionSource.interpolator.ReleaseLists();
+}
+
 int NET_Machine::CuttingLevelIndex() const { return ValidLevelIndex(motionSource.interpolator.cuttingLevelIndex); }
 
 int NET_Machine::JetLevelIndex() const { return ValidLevelIndex(motionSource.interpolator.jetLevelIndex); }

@@ -1,12 +1,15 @@
 // P_Interpolate: group fetch, resume, list ownership, conversions, geometry and control codes.
 #include "motion/interpolate.h"
 
+#include "platform/freed_memory.h"
 #include "plotmodel/plot_shape_cut_list.h"
 #include "plotmodel/point_group.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -53,6 +56,14 @@ void P_Interpolate::AdoptLists(PlotShapeCutList* first, PlotShapeCutList* second
     secondList = second;
     if (oldFirst && oldFirst != first && oldFirst != second) delete oldFirst;
     if (oldSecond && oldSecond != oldFirst && oldSecond != first && oldSecond != second) delete oldSecond;
+}
+
+void P_Interpolate::ReleaseLists()
+{
+    PlotShapeCutList* first = std::exchange(firstList, nullptr);
+    PlotShapeCutList* second = std::exchange(secondList, nullptr);
+    DeleteInBackground(std::unique_ptr<PlotShapeCutList>(first));
+    if (second != first) DeleteInBackground(std::unique_ptr<PlotShapeCutList>(second));
 }
 
 void P_Interpolate::ClearGroups()

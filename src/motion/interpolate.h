@@ -150,6 +150,10 @@ public:
     void COMAppendData() {}
     void SetDataAutoPrint() {}
 
+    // Lets go of both lists, each once, on the freeing thread (FreeInBackground): the job they
+    // held ended and nothing walks them again.
+    void ReleaseLists();
+
     P_InterSpeedData speedData;
     PlotShapeCutList* firstList = nullptr;   // owned: the job's print list
     PlotShapeCutList* secondList = nullptr;  // owned: the job's cut list, traversed here

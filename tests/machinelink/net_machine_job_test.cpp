@@ -4,7 +4,12 @@
 
 #include "../motion/interpolator_fixture.h"
 
+#include "platform/freed_memory.h"
+
+#include <atomic>
 #include <climits>
+#include <functional>
+#include <thread>
 
 namespace corvane_test {
 namespace {
@@ -242,6 +247,51 @@ TEST_F(JobTest, JobsWithoutListsTouchNoList)
     EXPECT_EQ(machine->jetEndMarker, -3);
 }
 
+TEST_F(JobTest, AJobThatEndsLetsGoOfItsListsOffTheLinkThread)
+{
+    // The print list counts where it is deleted; the machine is then idle with nothing to walk.
+    struct WatchedList : PlotShapeCutList {
+        WatchedList(std::atomic<int>& deaths, std::atomic<bool>& onLink)
+            : deaths(deaths), onLink(onLink), link(std::this_thread::get_id())
+        {
+        }
+        ~WatchedList() override
+        {
+            ++deaths;
+            onLink.store(onLink.load() || std::this_thread::get_id() == link);
+        }
+        std::atomic<int>& deaths;
+        std::atomic<bool>& onLink;
+        std::thread::id link;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"finished", [this] { EndReport(1000); }},
+        {"cancelled on the machine", [this] { Receive(Request(machine->expectedRequest, 1, 8).U8(6, 119)); }},
+        {"stopped by the controller", [this] { machine->EndJob(); }},
+    };
+    for (const Case& c : cases) {
+        NewMachine();
+        std::atomic<int> deaths{0};
+        std::atomic<bool> onLink{false};
+        ASSERT_EQ(machine->task.SetData(new WatchedList(deaths, onLink), 77, NewJob({JobShape{{{{0, 0}, {1000, 0}}}}})), 1);
+        Start(0);
+        PumpAll();
+        ASSERT_NE(machine->CutList(), nullptr) << c.name;
+        c.end();
+        EXPECT_EQ(machine->jobState, kJobIdle) << c.name;
+        EXPECT_EQ(machine->task.IsTaken(), 0) << c.name;
+        EXPECT_EQ(machine->CutList(), nullptr) << c.name;
+        EXPECT_EQ(machine->PrintList(), nullptr) << c.name;
+        WaitForBackgroundFrees();
+        EXPECT_EQ(deaths.load(), 1) << c.name;
+        EXPECT_FALSE(onLink.load()) << c.name;
+    }
+}
+
 TEST_F(JobTest, EndReportMeasuresTheDistanceAcrossTheCounterWrap)
 {
     // The start reference lies 256 pulses below the wrap; the job is 1000 pulses long.
@@ -272,6 +322,11 @@ TEST_F(JobTest, EndReportMeasuresTheDistanceAcrossTheCounterWrap)
         EXPECT_EQ(CommandTexts(sent), c.jobState == kJobIdle ? std::vector<std::string>{"f4;"} : std::vector<std::string>{})
             << c.name;
         EXPECT_EQ(machine->task.IsTaken(), c.jobState == kJobIdle ? 0 : 1) << c.name;
+        // A finished job lets go of its lists; a paused one notes where the machine stands.
+        if (c.jobState == kJobIdle) {
+            EXPECT_EQ(machine->CutList(), nullptr) << c.name;
+            continue;
+        }
         ASSERT_NE(machine->CutList(), nullptr);
         EXPECT_EQ(machine->CutList()->GetReportedPosition(), (CPoint{1000, 5})) << c.name;
     }
