@@ -232,6 +232,11 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
         input->jobSource = task->GetCutList();
         input->copyScale = AutoDirScaleOf(task->path);
     }
+    // The preview of the job's last start goes now, off this thread, not when this start's is
+    // handed over: on a dense sheet it is as large as the page, and the preparation would hold
+    // both. Shown (the lists swapped) it is the view's and the list the worker copies, and
+    // stays until the hand-over replaces it.
+    if (!task->listsSwapped) DeleteInBackground(std::unique_ptr<PlotShapeCutList>(std::exchange(task->previewList, nullptr)));
     preparations_[key] = std::make_unique<JobPreparation>(std::move(input));
     ShowJobPreparing(*task, firstStage, 0);
     return 1;

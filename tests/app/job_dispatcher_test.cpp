@@ -16,9 +16,11 @@
 #include "support/test_environment.h"
 #include "support/test_views.h"
 #include "platform/file_system.h"
+#include "platform/freed_memory.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -113,6 +115,44 @@ TEST_F(Dispatcher, AHandOverNotTakenGuardsTheMachineForOneAndAHalfSeconds)
     machine->task.ClearData();
     machine->online = 0;
     EXPECT_EQ(Dispatch(job, machine, 1, -1), 0);
+}
+
+TEST_F(Dispatcher, AStartLetsGoOfTheLastStartsPreviewAtOnceUnlessTheViewShowsIt)
+{
+    ASSERT_EQ(Dispatch(job, machine, 1, -1), 1);
+    FinishHandOver();
+    ASSERT_NE(job->previewList, nullptr);
+    // Not shown: it goes as the next start begins, before that start's page is prepared.
+    ASSERT_EQ(doc.DispatchJobToMachine(job, machine, 1, -1), 1);
+    EXPECT_EQ(job->previewList, nullptr);
+    Finish();
+    ASSERT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
+    ASSERT_NE(job->previewList, nullptr) << "the start's own preview";
+    FinishHandOver();
+    // Shown, the lists swapped: the view draws it and the start copies it, so it stays until
+    // the start's hand-over puts the new preview in its place.
+    struct WatchedList : PlotShapeCutList {
+        explicit WatchedList(std::atomic<bool>& freed) : freed(freed) {}
+        ~WatchedList() override { freed.store(true); }
+        std::atomic<bool>& freed;
+    };
+    std::atomic<bool> freed{false};
+    auto* shown = new WatchedList(freed);
+    static_cast<PlotShapeCutList&>(*shown) = *job->previewList;
+    delete job->previewList;
+    job->previewList = shown;
+    std::swap(job->jobList, job->previewList);
+    job->listsSwapped = 1;
+    machine->jet.jetStepWidth = 1000.0f;  // the preview's print shapes need the jet step
+    ASSERT_EQ(doc.DispatchJobToMachine(job, machine, 1, -1), 1);
+    WaitForBackgroundFrees();
+    EXPECT_FALSE(freed.load()) << "freed while shown";
+    Finish();
+    ASSERT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
+    WaitForBackgroundFrees();
+    EXPECT_TRUE(freed.load()) << "the hand-over's preview took its place";
+    EXPECT_EQ(job->listsSwapped, 1);
+    FinishHandOver();
 }
 
 TEST_F(Dispatcher, ThePreviewIsTheMotionListInJobUnitsShapeByShape)

@@ -303,7 +303,7 @@ TEST_F(PreparationOverLink, ADense5MegabyteJobLeavesTheTimerTickingItsPercentNev
     timer.start();
     std::vector<int> ticksIn(static_cast<size_t>(PreparationStage::kFinished) + 1, 0);
     int lastTicks = 0;
-    // The preview the job has before this start, freed by the start's hand-over.
+    // The preview the job has before this start, freed as the start begins.
     struct WatchedPreview : PlotShapeCutList {
         explicit WatchedPreview(std::atomic<bool>& onGui) : onGui(onGui), gui(std::this_thread::get_id()) {}
         ~WatchedPreview() override { onGui.store(std::this_thread::get_id() == gui); }
