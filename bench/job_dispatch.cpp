@@ -25,18 +25,24 @@
 // through its geometry, and reports how long the worker took to end after the stop and the
 // resident size after it against the size before the Start; then it lets one preparation
 // finish and reports the resident size after the hand-over against the size before plus the
-// heap the new lists hold. Last, the growth of every figure from the smaller to the larger
-// sheet of each kind.
+// heap the new lists hold. A third starts the job, lets the machine take it for a while, stops
+// it while it is cut (as a client's stop) and starts it again afresh: the peak resident size of
+// each Start and of the heap its objects hold, the resident size while it is sent and after
+// its stop, and the second peaks against the first (its simulated machine runs in a process of
+// its own, so what the machine took does not count). Last, the growth of every figure from the
+// smaller to the larger sheet of each kind.
 // "--run FILE" runs one case on an existing file and prints one line of figures, "--stop
-// FILE --at P G" the stops P and G seconds into the two stages; "--xrange MM" sets the
-// machine's X range and "--knives" makes every pen a knife; "--walks" and "--cases" (see main)
-// choose the sheets.
+// FILE --at P G" the stops P and G seconds into the two stages, "--again FILE" the two Starts
+// with a stop between; "--xrange MM" sets the machine's X range and "--knives" makes every pen
+// a knife; "--walks" and "--cases" (see main) choose the sheets.
 #include "app/doc_corvane.h"
 #include "app/job_preparation.h"
+#include "app/list_rows.h"
 #include "app/job_geometry.h"
 #include "app/pagination.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
+#include "machinelink/machine_protocol.h"
 #include "machinelink/net_machine.h"
 #include "platform/byte_order.h"
 #include "platform/file_system.h"
@@ -55,7 +61,11 @@
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +100,8 @@ double StatusMb(const char* key)
 }
 double PeakRssMb() { return StatusMb("VmHWM:"); }
 double RssMb() { return StatusMb("VmRSS:"); }
+// Starts the peak resident size afresh from the current one.
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The heap the program's objects hold, MB.
 double HeapInUseMb()
@@ -218,20 +230,48 @@ private:
 };
 
 // A process set up as a case runs: its own network, the heap as the program sets it up, a
-// scratch program directory, the simulated machine and the link that admitted it.
+// scratch program directory, the simulated machine (in this process, or in a child process of
+// its own when simApart, which ends with this one) and the link that admitted it.
 struct CaseSetup {
     std::string root;
     std::unique_ptr<SimulatedMachine> sim;
+    pid_t simApart = 0;
     std::unique_ptr<LoopbackLink> link;
     NET_Machine* machine = nullptr;
     std::unique_ptr<CDocCorvane> doc;
+    ~CaseSetup()
+    {
+        if (simApart > 0) {
+            kill(simApart, SIGTERM);
+            waitpid(simApart, nullptr, 0);
+        }
+    }
 };
 
-bool SetUpCase(CaseSetup& setup, const CaseMachine& m)
+// Runs the simulated machine in a child process until this process ends; its pid, 0 when the
+// child could not be made. Called before any thread starts.
+pid_t StartMachineApart(const CaseMachine& m)
+{
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child != 0) return child < 0 ? 0 : child;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(0);
+    SimulatedMachine sim(MachineOptions(m));
+    std::string error;
+    if (!sim.Start(&error)) {
+        std::fprintf(stderr, "machine: %s\n", error.c_str());
+        _exit(1);
+    }
+    for (;;) pause();
+}
+
+bool SetUpCase(CaseSetup& setup, const CaseMachine& m, bool simApart = false)
 {
     // The link's fixed ports in a network of this process's own, before any thread starts.
     if (const std::string reason = EnterPrivateNetwork(); !reason.empty())
         return std::fprintf(stderr, "no network of its own: %s\n", reason.c_str()), false;
+    if (simApart && (setup.simApart = StartMachineApart(m)) == 0) return std::fprintf(stderr, "no machine process\n"), false;
     // The heap set up as the program sets it up before its first thread.
     LimitHeapArenas();
     setup.root = Scratch();
@@ -241,15 +281,18 @@ bool SetUpCase(CaseSetup& setup, const CaseMachine& m)
     setenv("XDG_CONFIG_HOME", (setup.root + "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (setup.root + "config").c_str(), 1);
 
-    setup.sim = std::make_unique<SimulatedMachine>(MachineOptions(m));
-    std::string error;
-    if (!setup.sim->Start(&error)) return std::fprintf(stderr, "machine: %s\n", error.c_str()), false;
+    if (!simApart) {
+        setup.sim = std::make_unique<SimulatedMachine>(MachineOptions(m));
+        std::string error;
+        if (!setup.sim->Start(&error)) return std::fprintf(stderr, "machine: %s\n", error.c_str()), false;
+    }
     setup.link = std::make_unique<LoopbackLink>(kMachineOctet, kLifetimeMs);
     if (!setup.link->Start()) return std::fprintf(stderr, "the link did not start\n"), false;
     CUDPServer& server = setup.link->Server();
+    const uint32_t key = htonl(127u << 24 | kMachineOctet);
     WaitUntil([&] {
         CSingleLock hold(&server.GetLock(), TRUE);
-        setup.machine = server.FindMachineByKey(setup.sim->Key());
+        setup.machine = server.FindMachineByKey(key);
         return setup.machine != nullptr && setup.machine->paramsReceived != 0;
     }, 10000);
     if (setup.machine == nullptr) return std::fprintf(stderr, "the machine was not admitted\n"), false;
@@ -423,6 +466,81 @@ int RunStops(const std::string& file, const CaseMachine& m, const double stopAft
     return RemoveScratch(setup.root);
 }
 
+// The machine list as a client names its rows: one machine, in row 0.
+class OneMachineRow : public MachineListRows {
+public:
+    explicit OneMachineRow(NET_Machine* machine) : machine_(machine) {}
+    int GetRowCount() const override { return 1; }
+    NET_Machine* GetRowMachine(int row) const override { return row == 0 ? machine_ : nullptr; }
+    int GetRowChecked(int) const override { return 0; }
+    int GetSelectedIndex() const override { return -1; }
+    void SetRowTexts(int, const ListRowTexts&) override {}
+    int AppendMachineRow(const CString&, NET_Machine*) override { return -1; }
+    void SetRowChecked(int, int) override {}
+    void SelectRow(int) override {}
+
+private:
+    NET_Machine* machine_;
+};
+
+// Starts the job afresh, lets the machine take it for a while, stops it as a client's stop
+// does, and does it all again; prints "key=value" figures on one line.
+int RunAgain(const std::string& file, const CaseMachine& m)
+{
+    CaseSetup setup;
+    if (!SetUpCase(setup, m, true)) return 1;
+    CDocCorvane& doc = *setup.doc;
+    NET_Machine* machine = setup.machine;
+    auto* job = new CPrintTask(CString::FromUtf8(file).GetString());
+    if (!doc.AddJobToList(job, -1) || !job->LoadPrintTaskFile()) return std::fprintf(stderr, "no load\n"), 1;
+    GuiThread gui(doc, machine->ip);
+    OneMachineRow rows(machine);
+    // The resident size a second after the freeing thread's work.
+    const auto settledRss = [] {
+        WaitForBackgroundFrees();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return RssMb();
+    };
+    std::map<std::string, double> f;
+    f["before_start_mb"] = settledRss();
+    for (const char* start : {"start", "again"}) {
+        ResetPeakRss();
+        job->dispatchRefusal = DispatchRefusal::kNone;
+        if (gui.Step([&] { return doc.DispatchJobToMachine(job, machine, 1, -1); }) != 1)
+            return std::fprintf(stderr, "not dispatched\n"), 1;
+        // The heap the objects hold, apart from what the allocator keeps, read every turn.
+        double heapPeak = 0.0;
+        gui.TurnUntil([&] {
+            heapPeak = std::max(heapPeak, HeapInUseMb());
+            return !doc.HasPreparations();
+        }, 600.0);
+        f[std::string(start) + "_heap_peak_mb"] = heapPeak;
+        if (job->dispatchRefusal != DispatchRefusal::kNone)
+            return std::fprintf(stderr, "refused (%d)\n", static_cast<int>(job->dispatchRefusal)), 1;
+        const bool cutting = gui.TurnUntil([&] {
+            CSingleLock hold(&setup.link->Server().GetLock(), TRUE);
+            return machine->jobState == kJobPrinting;
+        }, 60.0);
+        if (!cutting) return std::fprintf(stderr, "the machine did not take the job\n"), 1;
+        f[std::string(start) + "_peak_mb"] = PeakRssMb();
+        // Sent for a while: what stays is what the sending holds.
+        gui.TurnUntil([] { return false; }, 2.0);
+        f[std::string(start) + "_sending_mb"] = settledRss();
+        doc.SetListRows(nullptr, &rows);
+        gui.Step([&] {
+            doc.RemoteStopJob(0, -1);
+            return 0;
+        });
+        doc.SetListRows(nullptr, nullptr);
+        f[std::string(start) + "_stopped_mb"] = settledRss();
+    }
+    f["again_peak_ratio"] = f["again_peak_mb"] / f["start_peak_mb"];
+    f["again_heap_peak_ratio"] = f["again_heap_peak_mb"] / f["start_heap_peak_mb"];
+    setup.link->Stop();
+    PrintFigures(f);
+    return RemoveScratch(setup.root);
+}
+
 std::map<std::string, double> Parse(const std::string& line)
 {
     std::map<std::string, double> f;
@@ -508,6 +626,12 @@ int RunAll(const std::vector<std::string>& programs, int walks5, int walks50, co
             for (const auto& [key, value] : stops) std::fprintf(stderr, " %s=%.4g", key.c_str(), value);
             std::fprintf(stderr, "\n");
             f.insert(stops.begin(), stops.end());
+            // Two Starts of the same job with a stop while it is cut between them.
+            const std::map<std::string, double> again = Parse(Output(programs[k] + " --again '" + file + "'" + range));
+            std::fprintf(stderr, "  %s again:", programs[k].c_str());
+            for (const auto& [key, value] : again) std::fprintf(stderr, " %s=%.4g", key.c_str(), value);
+            std::fprintf(stderr, "\n");
+            f.insert(again.begin(), again.end());
             results[k][c.name] = f;
         }
         std::remove(file.c_str());
@@ -518,7 +642,9 @@ int RunAll(const std::vector<std::string>& programs, int walks5, int walks50, co
     const char* keys[] = {"file_mb", "load_s", "pagination_s", "geometry_s", "page_files_s", "pages", "handover_s",
                           "dispatch_s", "start_to_pack_s", "gui_stall_ms", "gui_stall_stops_ms", "progress_stray",
                           "percent_back", "stop_pagination_s", "stop_geometry_s", "rss_mb", "rss_ratio",
-                          "rss_stop_pagination_ratio", "rss_stop_geometry_ratio", "rss_done_ratio", "page0_mb"};
+                          "rss_stop_pagination_ratio", "rss_stop_geometry_ratio", "rss_done_ratio", "page0_mb",
+                          "start_peak_mb", "start_sending_mb", "start_stopped_mb", "again_peak_mb", "again_peak_ratio",
+                          "again_heap_peak_ratio"};
     for (size_t k = 0; k < programs.size(); ++k) {
         std::printf("\n%s\n| case |", programs[k].c_str());
         for (const char* key : keys) std::printf(" %s |", key);
@@ -562,6 +688,7 @@ int main(int argc, char** argv)
             if (std::strcmp(argv[i], "--at") == 0) at[0] = std::atof(argv[i + 1]), at[1] = std::atof(argv[i + 2]);
         return RunStops(argv[2], machine, at);
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--again") == 0) return RunAgain(argv[2], machine);
     // "--walks N M" sets the walks of the two walk sheets (2,300 and 23,000: about 5 and 50
     // MB); "--cases a,b" runs only the cases named; "--compare PROGRAM" runs every case with
     // PROGRAM (another build of this bench) too, one after the other, and prints its table first.

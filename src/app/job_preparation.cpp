@@ -260,6 +260,10 @@ void JobPreparation::Run()
         return !cancel_.load();
     };
     try {
+        // What the job's and the machine's last start held (the preview, the lists a stop let
+        // go of) may still be on its way to the freeing thread: it goes back to the system before
+        // this start takes its own, so a start of the same job peaks no higher than the last.
+        WaitForBackgroundFrees();
         CopyJobShapes();
         RunPreparation(*input_, result_, stage, progress);
     } catch (const std::bad_alloc&) {
