@@ -78,36 +78,53 @@ Sheet MakeSheet(uint32_t seed, bool packed)
     return sheet;
 }
 
-// Every end's neighbours in every round, in the order ForEachWithin gives them, are the same.
-void ExpectSameListing(StrokeEndNeighbours& one, StrokeEndNeighbours& several, size_t ends, int threads,
-                       size_t firstRound)
+// A grid of 14,400 ends 5 units apart, each with 8 others within 8.1 and 48 within 16.1: they
+// are crowded from the fifth round on, and their lists, most of the room, are dropped then;
+// apart from it, groups of a dozen ends and scattered ends whose lists are read on.
+Sheet MakeGridSheet(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> across(2000.0f, 12000.0f), near(-30.0f, 30.0f);
+    Sheet sheet;
+    for (int row = 0; row < 120; ++row)
+        for (int column = 0; column < 120; ++column) {
+            if ((row * 120 + column) % 331 == 0) sheet.grouped.push_back(static_cast<uint32_t>(sheet.ends.size()));
+            sheet.ends.push_back({5.0f * column, 5.0f * row});
+        }
+    for (int group = 0; group < 20; ++group) {
+        const float x = across(rng), y = across(rng);
+        for (int k = 0; k < 12; ++k) {
+            sheet.grouped.push_back(static_cast<uint32_t>(sheet.ends.size()));
+            sheet.ends.push_back({x + near(rng), y + near(rng)});
+        }
+    }
+    for (int k = 0; k < 600; ++k) sheet.ends.push_back({across(rng), across(rng)});
+    return sheet;
+}
+
+// Round by round from firstRound on, as the rounds ask (each round once, in turn): every end's
+// neighbours, in the order ForEachWithin gives them, are the same for both; those of the
+// sampled ends are the ends within the round's tolerance, found by comparing each with every
+// end.
+void ExpectListing(StrokeEndNeighbours& one, StrokeEndNeighbours& several, const std::vector<StrokeEnd>& ends,
+                   const std::vector<uint32_t>& sample, int threads, size_t firstRound)
 {
     std::vector<uint32_t> a, b;
     for (size_t round = firstRound; round < kTolerances.size(); ++round) {
         one.PrepareRound(round);
         several.PrepareRound(round);
-        for (uint32_t e = 0; e < ends; ++e) {
+        for (uint32_t e = 0; e < ends.size(); ++e) {
             a.clear();
             b.clear();
             one.ForEachWithin(e, round, [&](uint32_t other) { a.push_back(other); });
             several.ForEachWithin(e, round, [&](uint32_t other) { b.push_back(other); });
             ASSERT_EQ(a, b) << "end " << e << ", round " << round << ", " << threads << " threads";
         }
-    }
-}
-
-// The ends ForEachWithin gives for the sampled ends in every round from firstRound on are the
-// ends within the round's tolerance, found by comparing each with every end.
-void ExpectWithinExactly(StrokeEndNeighbours& neighbours, const std::vector<StrokeEnd>& ends,
-                         const std::vector<uint32_t>& sample, size_t firstRound)
-{
-    for (size_t round = firstRound; round < kTolerances.size(); ++round) {
-        neighbours.PrepareRound(round);
         for (uint32_t e : sample) {
             std::vector<uint32_t> expected, got;
             for (uint32_t o = 0; o < ends.size(); ++o)
                 if (StrokeEndNeighbours::Within(ends[o], ends[e], kTolerances[round])) expected.push_back(o);
-            neighbours.ForEachWithin(e, round, [&](uint32_t other) { got.push_back(other); });
+            several.ForEachWithin(e, round, [&](uint32_t other) { got.push_back(other); });
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected) << "end " << e << ", round " << round;
         }
@@ -116,9 +133,10 @@ void ExpectWithinExactly(StrokeEndNeighbours& neighbours, const std::vector<Stro
 
 TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
 {
-    for (uint32_t seed = 1; seed <= 2; ++seed) {
-        const bool packed = seed == 2;
-        const Sheet sheet = MakeSheet(seed, packed);
+    for (int kind = 0; kind < 3; ++kind) {
+        const uint32_t seed = kind + 1;
+        const bool packed = kind == 1;
+        const Sheet sheet = kind == 2 ? MakeGridSheet(seed) : MakeSheet(seed, packed);
         const size_t strokes = sheet.ends.size() / 2;
         // The strokes kept by a renumbering: two in three, shuffled.
         std::vector<uint32_t> kept(strokes);
@@ -144,19 +162,23 @@ TEST(StrokeEndNeighbours, ListsMadeOnSeveralThreadsAreThoseOfOne)
             // Both made alike and asked the same rounds in the same order.
             StrokeEndNeighbours one(sheet.ends, kTolerances, 1);
             StrokeEndNeighbours several(sheet.ends, kTolerances, threads);
-            // The crowded spots hold a few hundred of the 50,000 ends: their ends list their
+            // The crowded spots hold a few hundred of the 50,000 ends or more: their ends list their
             // neighbours past the round that crowds them (4.1), the packed spot's are crowded.
             for (uint32_t e : sheet.crowded) EXPECT_TRUE(one.Listed(e, 2)) << "end " << e;
             for (uint32_t e : sheet.packed) EXPECT_FALSE(one.Listed(e, 2)) << "end " << e;
             EXPECT_EQ(one.AnyCrowded(2), packed);
-            ExpectSameListing(one, several, sheet.ends.size(), threads, 0);
-            ExpectWithinExactly(one, sheet.ends, sample, 0);
-            // Renumbered after the second round: the rounds from the third on, the lists of
-            // ends crowded by then dropped.
-            one.KeepStrokes(kept, 2);
-            several.KeepStrokes(kept, 2);
-            ExpectSameListing(one, several, keptEnds.size(), threads, 2);
-            ExpectWithinExactly(several, keptEnds, keptSample, 2);
+            ExpectListing(one, several, sheet.ends, sample, threads, 0);
+            // Made again and renumbered after the second round: the rounds from the third on,
+            // the lists of ends crowded by then dropped.
+            StrokeEndNeighbours oneAgain(sheet.ends, kTolerances, 1);
+            StrokeEndNeighbours severalAgain(sheet.ends, kTolerances, threads);
+            for (size_t round = 0; round < 2; ++round) {
+                oneAgain.PrepareRound(round);
+                severalAgain.PrepareRound(round);
+            }
+            oneAgain.KeepStrokes(kept, 2);
+            severalAgain.KeepStrokes(kept, 2);
+            ExpectListing(oneAgain, severalAgain, keptEnds, keptSample, threads, 2);
         }
     }
 }
