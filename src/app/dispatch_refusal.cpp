@@ -24,6 +24,9 @@ uint32_t DispatchRefusalStringId(DispatchRefusal reason)
     case DispatchRefusal::kOutOfMemory: return StringId::kReasonOutOfMemory;
     case DispatchRefusal::kPagesNotSaved: return StringId::kReasonPagesNotSaved;
     case DispatchRefusal::kMachineValuesUnusable: return StringId::kReasonMachineValuesUnusable;
+    case DispatchRefusal::kPreparationFailed: return StringId::kReasonPreparationFailed;
+    case DispatchRefusal::kTooManyPages: return StringId::kReasonTooManyPages;
+    case DispatchRefusal::kOverAvailableMemory: return StringId::kReasonOverAvailableMemory;
     }
     return 0;
 }

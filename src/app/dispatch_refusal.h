@@ -24,6 +24,9 @@ enum class DispatchRefusal : uint8_t {
     kOutOfMemory,
     kPagesNotSaved,
     kMachineValuesUnusable,
+    kPreparationFailed,
+    kTooManyPages,
+    kOverAvailableMemory,
 };
 
 // The resource number of the text that names reason (for kNone, none: 0).

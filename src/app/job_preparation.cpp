@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -80,17 +82,17 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     // The page comes from the pagination or the folder, up to pageEnd; the geometry follows
     // up to kGeometryPercent, then the preview.
     int pageEnd = kReadPagePercent;
-    // The page files written meanwhile; every way out of here waits for them, and a stop
-    // gives up those not yet written.
+    // The page files written meanwhile; every way out of here waits for them. The way to the
+    // hand-over waited for them whole; any other (a stop, a refusal, a failure thrown) gives
+    // up those not yet written, since the start that wanted them is dropped.
     std::unique_ptr<PageFilesWriting> pageFiles;
-    struct StopFilesWhenCancelled {
+    struct StopFilesOnTheWayOut {
         std::unique_ptr<PageFilesWriting>& files;
-        const JobPreparationResult& result;
-        ~StopFilesWhenCancelled()
+        ~StopFilesOnTheWayOut()
         {
-            if (files && result.refusal == DispatchRefusal::kCancelled) files->Stop();
+            if (files) files->Stop();
         }
-    } stopFiles{pageFiles, result};
+    } stopFiles{pageFiles};
     PlotShapeList pageShapes;
     auto jetList = std::make_unique<PlotShapeCutList>();
     auto motionList = std::make_unique<PlotShapeCutList>();
@@ -259,15 +261,26 @@ void JobPreparation::Run()
         Report(Stage(), percent);
         return !cancel_.load();
     };
+    // A failure thrown by any step refuses the start: what was made is freed, and the
+    // controller, with every other machine's link, goes on.
+    const auto refuse = [this](DispatchRefusal reason) {
+        result_.jetList.reset();
+        result_.motionList.reset();
+        result_.preview.reset();
+        result_.refusal = reason;
+    };
     try {
         CopyJobShapes();
         RunPreparation(*input_, result_, stage, progress);
     } catch (const std::bad_alloc&) {
-        // The job is too big for this computer: what was made is freed and the start refused.
-        result_.jetList.reset();
-        result_.motionList.reset();
-        result_.preview.reset();
-        result_.refusal = DispatchRefusal::kOutOfMemory;
+        // The job is too big for this computer.
+        refuse(DispatchRefusal::kOutOfMemory);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Corvane: the preparation of \"%s\" failed: %s\n", jobPath_.ToUtf8().c_str(), e.what());
+        refuse(DispatchRefusal::kPreparationFailed);
+    } catch (...) {
+        std::fprintf(stderr, "Corvane: the preparation of \"%s\" failed\n", jobPath_.ToUtf8().c_str());
+        refuse(DispatchRefusal::kPreparationFailed);
     }
     input_.reset();
     // What the preparation made and let go of (the job's copy, the other pages, the steps

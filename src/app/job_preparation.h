@@ -14,6 +14,8 @@
 // they announce are read from this object, so a message that arrives late does no harm.
 // Cancel: a flag read between the stages and inside the long loops of pagination and
 // preparation; a cancelled worker ends with refusal kCancelled.
+// Failure: an exception thrown by any step ends the worker with refusal kOutOfMemory (for
+// std::bad_alloc) or kPreparationFailed; the program goes on.
 // Progress: one percent for the whole preparation, never going back: the pagination (or the
 // reading of the page) takes the first part of it, in proportion to the work it is expected to
 // do, the geometry and the preview the rest; 100 once the result is ready for the hand-over.

@@ -358,7 +358,7 @@ void MainWindow(ProgramRun& run, Walks& walks)
             job.preparingPercent = 100;
         });
     for (int reason = static_cast<int>(DispatchRefusal::kNotLoaded);
-         reason <= static_cast<int>(DispatchRefusal::kMachineValuesUnusable); ++reason)
+         reason <= static_cast<int>(DispatchRefusal::kOverAvailableMemory); ++reason)
         list("refused" + std::to_string(reason) + ".plt",
              [reason](CPrintTask& job) { job.dispatchRefusal = static_cast<DispatchRefusal>(reason); });
     // A file that fails to load is listed with the reason.
