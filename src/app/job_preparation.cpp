@@ -166,10 +166,17 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         return;
     }
     // Without its files a job of several pages would cut its first page at every next-page
-    // dispatch.
-    if (pageFiles && !pageFiles->Saved() && result.pageCount > 1) {
-        result.refusal = DispatchRefusal::kPagesNotSaved;
-        return;
+    // dispatch. A stop while they are written is seen.
+    if (pageFiles) {
+        const bool saved = pageFiles->Saved([&progress] { return ContinuePreparation(progress, kPreparedPercent); });
+        if (!ContinuePreparation(progress, kPreparedPercent)) {
+            result.refusal = DispatchRefusal::kCancelled;
+            return;
+        }
+        if (!saved && result.pageCount > 1) {
+            result.refusal = DispatchRefusal::kPagesNotSaved;
+            return;
+        }
     }
     result.jetList = std::move(jetList);
     result.motionList = std::move(motionList);
