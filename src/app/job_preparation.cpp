@@ -134,7 +134,9 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
             return;
         }
         if (index < 0) {
-            result.refusal = index == kPaginationNotSaved ? DispatchRefusal::kPagesNotSaved : DispatchRefusal::kNoShapes;
+            result.refusal = index == kPaginationNotSaved        ? DispatchRefusal::kPagesNotSaved
+                             : index == kPaginationTooManyPages ? DispatchRefusal::kTooManyPages
+                                                                : DispatchRefusal::kNoShapes;
             return;
         }
         result.pageIndex = index;
