@@ -92,10 +92,11 @@ public:
     // The automatic pass of the 2000 ms timer: tells machines whether work waits and starts
     // the jobs waiting for them.
     void AutoDispatchJobs();
-    // A machine fell silent before it took the job handed to it, and the link withdrew that
-    // job (its print-task reference jobRef): the start is told as refused, the machine being
-    // offline.
-    void OnHandOverWithdrawn(uint32_t jobRef);
+    // A machine (key machineKey) fell silent before it took the job handed to it, and the link
+    // withdrew that job (its print-task reference jobRef): the start is told as refused, the
+    // machine being offline, and a pagination the start made afresh leaves the machine's
+    // state folder, since nothing of it was cut.
+    void OnHandOverWithdrawn(uint32_t machineKey, uint32_t jobRef);
 
     // ---- preparations of dispatches (job_dispatcher.cpp) ----
     // At most one preparation runs per machine, and a job is prepared for one machine at a
@@ -311,6 +312,9 @@ private:
     OL_List jobList_;
     // The running preparations, by machine key.
     std::map<uint32_t, std::unique_ptr<JobPreparation>> preparations_;
+    // By machine key, the job reference of the machine's last hand-over when that start
+    // paginated afresh (its pages are the state folder's own).
+    std::map<uint32_t, uint32_t> paginatedHandOvers_;
     JobListRows* jobRows_ = nullptr;
     MachineListRows* machineRows_ = nullptr;
 };

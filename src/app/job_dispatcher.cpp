@@ -317,6 +317,10 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
     const uint8_t jetLevel = machine->task.jetLevel;
     const uint32_t key = machine->ip;
     lock.Unlock();
+    if (result.paginated)
+        paginatedHandOvers_[key] = task->jobRef;
+    else
+        paginatedHandOvers_.erase(key);
 
     const Limit_PARAM& range = result.range;
     server_.SendJetHeadConfig(machine);
@@ -338,8 +342,21 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
     }
 }
 
-void CDocCorvane::OnHandOverWithdrawn(uint32_t jobRef)
+void CDocCorvane::OnHandOverWithdrawn(uint32_t machineKey, uint32_t jobRef)
 {
+    // The withdrawn job is the machine's last hand-over. A start that paginated afresh wrote
+    // the folder's pages and start state for a job that was never cut: they go, or the next
+    // start of the program would offer it as interrupted. A resumed or chosen page leaves the
+    // folder's own job as interrupted as it was.
+    const auto paginated = paginatedHandOvers_.find(machineKey);
+    if (paginated != paginatedHandOvers_.end() && paginated->second == jobRef) {
+        paginatedHandOvers_.erase(paginated);
+        CSingleLock lock(&server_.GetLock(), TRUE);
+        const NET_Machine* machine = server_.FindMachineByKey(machineKey);
+        const CString folder = machine != nullptr ? GetMachineStateFolder(*machine) : CString();
+        lock.Unlock();
+        if (!folder.IsEmpty()) RemoveResumeState(folder);
+    }
     if (CPrintTask* task = FindJobByReference(jobRef)) TellDispatchRefusal(task, DispatchRefusal::kMachineOffline);
 }
 

@@ -214,8 +214,9 @@ void MainFrameMessages::OnMachineStateChanged(NET_Machine* posted, LPARAM what)
     const int32_t jobState = machine->jobState;
     const uint32_t jobRef = machine->task.GetPrtTaskPointer();
     const uint32_t withdrawn = std::exchange(machine->withdrawnJob, 0u);
+    const uint32_t key = machine->ip;
     lock.Unlock();
-    if (withdrawn != 0) doc_.OnHandOverWithdrawn(withdrawn);
+    if (withdrawn != 0) doc_.OnHandOverWithdrawn(key, withdrawn);
     if (what != kMachineVersionChanged && online) {
         // The task data keeps a reference: only a job still listed is touched.
         CPrintTask* job = doc_.FindJobByReference(jobRef);
