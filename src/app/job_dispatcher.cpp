@@ -15,6 +15,7 @@
 #include "app/list_lines.h"
 #include "app/list_rows.h"
 #include "app/pagination.h"
+#include "app/preparation_memory.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
 #include "app/string_table.h"
@@ -215,6 +216,9 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     // Pagination would never end on a width under one unit, and clipping would drop everything.
     if (input->pageValues.cutWidth < kMinCutWidth || input->pageValues.cutHeight < 1)
         return refuse(DispatchRefusal::kNoUsableWidth);
+    // A preparation that the memory available now cannot hold would have the system end the
+    // program: it is refused before it begins.
+    if (!PreparationFitsInMemory(*task->GetCutList())) return refuse(DispatchRefusal::kOverAvailableMemory);
 
     input->machineKey = key;
     input->jobRef = task->jobRef;

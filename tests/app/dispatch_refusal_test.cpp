@@ -8,6 +8,7 @@
 
 #include "app/dispatch_refusal.h"
 #include "app/list_lines.h"
+#include "app/preparation_memory.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
 #include "app/string_table.h"
@@ -21,6 +22,7 @@
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +61,18 @@ protected:
             return text.find(wanted) != std::u16string::npos;
         });
         return text;
+    }
+    // Starts the selected job on the machine and expects it to go out: no refusal, nothing in
+    // the status bar, the start command sent.
+    void ExpectStartGoesOut(const CPrintTask& job)
+    {
+        doc.StartCurrentMachine();
+        ASSERT_TRUE(FinishPreparations(doc));
+        EXPECT_EQ(job.dispatchRefusal, DispatchRefusal::kNone);
+        EXPECT_EQ(status, CString());
+        bool started = false;
+        for (const Frame& f : TakeFrames()) started = started || f.payload == "f2;";
+        EXPECT_TRUE(started);
     }
     static CString Told(const char* file, DispatchRefusal reason)
     {
@@ -101,6 +115,13 @@ TEST_F(Refusals, AStartThatCannotBeDispatchedSaysWhyAndSendsNothing)
          DispatchRefusal::kNoUsableWidth},
         // The record's default jet step (-1000) would print a blank sheet reported as done.
         {"jet step not set", &kPrintJob, [](NET_Machine&, TestMachineRows&) {}, DispatchRefusal::kJetStepNotSet},
+        {"not enough memory", &kKnifeJob,
+         [](NET_Machine& m, TestMachineRows&) {
+             m.spRoles[2] = 3;
+             // The square's 5 points need more than this.
+             SetAvailableMemoryReaderForTests([] { return std::optional<int64_t>(PreparationBytes(5) - 1); });
+         },
+         DispatchRefusal::kOverAvailableMemory},
     };
     for (const bool remote : {false, true}) {
         for (const Case& c : cases) {
@@ -127,6 +148,7 @@ TEST_F(Refusals, AStartThatCannotBeDispatchedSaysWhyAndSendsNothing)
             int32_t page = 0, count = 0;
             EXPECT_EQ(FindInterruptedJob(GetMachineStateFolder(*machine), path, page, count), 0);
 
+            SetAvailableMemoryReaderForTests(nullptr);
             machineRows.rows = rows;
             machine->online = 1;
             machine->jobState = kJobIdle;
@@ -142,13 +164,7 @@ TEST_F(Refusals, WithItsJetStepSetThePrintJobGoesOutOnTheSheet)
     machine->motionSource.interpolator.offsetsBlock.toolOffsets[4] = 0.0f;  // no X stretch
     CPrintTask* job = SelectedJob("print.plt", kPrintJob);
     job->dispatchRefusal = DispatchRefusal::kJetStepNotSet;  // refused before
-    doc.StartCurrentMachine();
-    ASSERT_TRUE(FinishPreparations(doc));
-    EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
-    EXPECT_EQ(status, CString());
-    bool started = false;
-    for (const Frame& f : TakeFrames()) started = started || f.payload == "f2;";
-    EXPECT_TRUE(started);
+    ExpectStartGoesOut(*job);
     PlotShapeCutList* lists[2] = {nullptr, nullptr};
     ASSERT_EQ(machine->task.GetData(lists), 1);
     ASSERT_NE(lists[0], nullptr);
@@ -259,14 +275,7 @@ TEST_F(Refusals, AStepThatThrowsRefusesTheStartWithItsReasonAndTheNextStartGoesO
     }
 
     // The program goes on: the same job starts and goes out to the machine.
-    CPrintTask* job = jobRows.GetRowJob(0);
-    doc.StartCurrentMachine();
-    ASSERT_TRUE(FinishPreparations(doc));
-    EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
-    EXPECT_EQ(status, CString());
-    bool started = false;
-    for (const Frame& f : TakeFrames()) started = started || f.payload == "f2;";
-    EXPECT_TRUE(started);
+    ExpectStartGoesOut(*jobRows.GetRowJob(0));
     machine->task.ClearData();
 }
 
