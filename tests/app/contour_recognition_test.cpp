@@ -2,6 +2,7 @@
 // the bounds it gives, and its run over many shapes on worker threads.
 #include "app/contour_recognition.h"
 
+#include "app/shape_moves.h"
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_list.h"
 
@@ -97,14 +98,7 @@ TEST(MoveSelectedPensToList, OnWorkerThreadsMovesWhatOneWalkMovesAndSetsAsideFir
     // What one walk gives: kept-whole shapes aside, then the filter on the others.
     PlotShapeList plainList, plainAside, plainTarget;
     fill(plainList);
-    for (PlotShape* s = plainList.HeadShape(); s;) {
-        PlotShape* next = plainList.ShapeAfter(s);
-        if (keptWhole(*s)) {
-            s->GoOut();
-            plainAside.AddTail(s);
-        }
-        s = next;
-    }
+    MoveShapesIf(plainList, plainAside, keptWhole);
     const CArea plainBounds = MoveSelectedPensToList(kPenTable, plainList, plainTarget);
     ASSERT_GT(plainTarget.Count(), 1000);
     ASSERT_GT(plainAside.Count(), 1000);
