@@ -397,7 +397,9 @@ TEST_F(ResumeState, APageFileLargerThanOnePartIsWrittenWhole)
     EXPECT_TRUE(ReadFile(folder_ + "/page0.plt") == expected) << "the file differs from the page's text";
 }
 
-TEST_F(ResumeState, PageFilesOfEveryPageAndTheirDashesReadBack)
+// Writes the page files of three pages into folder, page p one knife line from (0, 0) to
+// (100 (p + 1), 0).
+void WriteThreeLinePages(const CString& folder)
 {
     PlotPageList pages;
     for (int p = 0; p < 3; ++p) {
@@ -405,7 +407,12 @@ TEST_F(ResumeState, PageFilesOfEveryPageAndTheirDashesReadBack)
         page->CutList().AddTail(Line(0, 0, 100.0f * (p + 1), 0, 1, 2, 127));
         pages.AddTail(page);
     }
-    ASSERT_EQ(WritePageFiles(Folder(), pages), 1);
+    ASSERT_EQ(WritePageFiles(folder, pages), 1);
+}
+
+TEST_F(ResumeState, PageFilesOfEveryPageAndTheirDashesReadBack)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteThreeLinePages(Folder()));
     for (int p = 0; p < 3; ++p) {
         PlotShapeList list;
         ASSERT_EQ(ReadPageFile(GetPageFilePath(Folder(), p), list), 1);
@@ -477,14 +484,7 @@ TEST_F(ResumeState, ADispatchReadsTheResumedOrChosenPageFromItsFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Three pages, page p a line up to 100 (p + 1).
-        PlotPageList pages;
-        for (int p = 0; p < 3; ++p) {
-            auto* page = new PlotPage;
-            page->CutList().AddTail(Line(0, 0, 100.0f * (p + 1), 0, 1, 2, 127));
-            pages.AddTail(page);
-        }
-        ASSERT_EQ(WritePageFiles(Folder(), pages), 1);
+        ASSERT_NO_FATAL_FAILURE(WriteThreeLinePages(Folder()));
         WriteJobState(Folder(), job, 3, c.started, c.cutEnd);
         if (c.missingPage >= 0) DeleteFile(GetPageFilePath(Folder(), c.missingPage));
         PlotShapeList list;
