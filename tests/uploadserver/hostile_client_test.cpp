@@ -1,5 +1,8 @@
-// Clients that send bad names, bad counts, junk, endless messages or never read: others stay served.
+// Clients that send bad names, segment lengths that do not fit, junk, endless messages or never
+// read: their uploads go nowhere, and others stay served.
 #include "server_fixture.h"
+
+#include "uploadserver/upload_messages.h"
 
 #include "support/event_loop.h"
 #include "support/test_environment.h"
@@ -26,20 +29,30 @@ TEST_F(UploadServerTest, NamesThatCouldLeaveTheAutoDirectoryAreRefusedAndTheirBo
     EXPECT_EQ(List(corvane_test::ScratchDir() + ".."), (std::vector<std::string>{"config", "program", "scratch"}));
 }
 
-TEST_F(UploadServerTest, MalformedCountsAreIgnoredSoTheNextMessageStillCounts)
+TEST_F(UploadServerTest, ASegmentLengthThatDoesNotFitRefusesTheUploadAndPublishesNothing)
 {
-    const std::u16string counts[] = {u"99999999999", u"2147483648", u"-5", u"5x", u"", u" 5", u"+5", u"0x10"};
-    Peer& peer = Connect();
+    const std::u16string counts[] = {u"99999999999", u"2147483648", u"4294967296", u"-5", u"5x",
+                                     u"",            u" 5",        u"+5",         u"0x10"};
+    Peer& bystander = Connect();
     int n = 0;
     for (const std::u16string& count : counts) {
         SCOPED_TRACE(std::string(count.begin(), count.end()));
-        std::string name = "c" + std::to_string(n++) + ".plt";
-        std::u16string wideName(name.begin(), name.end());
-        ASSERT_TRUE(peer.wire->Send(W(u"<FHED,L:2,N:" + wideName + u"><FSEG,L:" + count + u">") + W(u"<FSEG,L:2>") +
-                                    "OK" + W(u"<FEND>")));
-        ASSERT_TRUE(RunEventLoopUntil([&] { return Exists(name); }));
-        EXPECT_EQ(Read(name), "OK");
+        Peer& peer = Connect();
+        const std::string name = "c" + std::to_string(n++) + ".plt";
+        const std::u16string wideName(name.begin(), name.end());
+        // The body could be anything, a message among it: none of it may be read as one.
+        ASSERT_TRUE(peer.wire->Send(W(u"<FHED,L:2,N:" + wideName + u"><FSEG,L:" + count + u">") + W(u"<FILEa:1>") +
+                                    W(u"<FEND>")));
+        EXPECT_TRUE(peer.wire->WaitForClose());
+        ASSERT_TRUE(Gone(peer.client));
+        EXPECT_FALSE(Exists(name));
     }
+    for (const PostedMessage& m : window_.Drain()) posted_.push_back(m);
+    for (const PostedMessage& m : posted_) EXPECT_NE(m.message, WM_TCP_FILE_COMMAND);
+    // Only those connections were closed.
+    ASSERT_TRUE(bystander.wire->Send(Upload(u"after.plt", "OK")));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Exists("after.plt"); }));
+    EXPECT_EQ(Read("after.plt"), "OK");
 }
 
 TEST_F(UploadServerTest, JunkIsDroppedAndOnlyAnEndlessMessageCostsItsConnection)
