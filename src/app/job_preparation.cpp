@@ -1,6 +1,7 @@
 // The preparation worker of a dispatch: the page, its geometry and its preview, off the GUI thread.
 #include "app/job_preparation.h"
 
+#include "app/auto_dir_scale.h"
 #include "app/page_files_writing.h"
 #include "app/resume_state.h"
 #include "machinelink/net_machine.h"
@@ -26,11 +27,10 @@ constexpr int kPreparedPercent = 99;
 // Reads the page the source names from the folder into shapes; false when there is none.
 bool ReadFolderPage(const JobPreparationInput& input, PlotShapeList& shapes, int32_t& page, int32_t& pageCount)
 {
-    page = input.page;
-    const bool known = input.source == PageSource::kResume
-                           ? FindResumePage(input.folder, input.jobPath, page, pageCount) != 0
-                           : CheckJobPage(input.folder, input.jobPath, page, pageCount) != 0;
-    return known && ReadPageFile(GetPageFilePath(input.folder, page), shapes);
+    page = input.source == PageSource::kResume
+               ? ResumeJobFromPages(input.folder, input.jobPath, shapes, pageCount)
+               : LoadJobPage(input.folder, input.jobPath, input.page, shapes, pageCount);
+    return page >= 0;
 }
 
 // The preview of a motion list, whose shapes in order are shapes: a copy of it back in job
@@ -222,8 +222,7 @@ void JobPreparation::CopyJobShapes()
     input_->jobSource = nullptr;
     input_->jobShapes = std::make_unique<PlotShapeList>();
     CopyListInRuns(*source, *input_->jobShapes, ShapeWorkerThreads(0));
-    if (input_->copyScale)
-        ScaleInRuns(*input_->jobShapes, input_->copyScale->first, input_->copyScale->second, ShapeWorkerThreads(0));
+    ApplyAutoDirScale(input_->copyScale, input_->jobShapes.get());
 }
 
 void JobPreparation::WaitUntilCopied(const PlotShapeList* list)
