@@ -230,7 +230,9 @@ public:
     void SaveAutoDirectorySettings();
     // Scales list by the scales of the extra auto or merge directory that path lies in (a
     // "Merge:" job by the folder of its first file among the merge directories), and works out
-    // the shapes' and the list's bounds again; the main directories take no part.
+    // the shapes' and the list's bounds again; the main directories take no part. A dispatch
+    // reads the scales here (AutoDirScaleOf) and its worker applies them to its copy of the
+    // job with the same step (app/auto_dir_scale.h).
     void ApplyAutoDirScale(const CString& path, PlotShapeList* list) const;
     // The x and y scales ApplyAutoDirScale gives the shapes of path, or none.
     std::optional<std::pair<float, float>> AutoDirScaleOf(const CString& path) const;

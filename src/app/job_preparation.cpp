@@ -1,6 +1,7 @@
 // The preparation worker of a dispatch: the page, its geometry and its preview, off the GUI thread.
 #include "app/job_preparation.h"
 
+#include "app/auto_dir_scale.h"
 #include "app/page_files_writing.h"
 #include "app/resume_state.h"
 #include "machinelink/net_machine.h"
@@ -222,8 +223,7 @@ void JobPreparation::CopyJobShapes()
     input_->jobSource = nullptr;
     input_->jobShapes = std::make_unique<PlotShapeList>();
     CopyListInRuns(*source, *input_->jobShapes, ShapeWorkerThreads(0));
-    if (input_->copyScale)
-        ScaleInRuns(*input_->jobShapes, input_->copyScale->first, input_->copyScale->second, ShapeWorkerThreads(0));
+    ApplyAutoDirScale(input_->copyScale, input_->jobShapes.get());
 }
 
 void JobPreparation::WaitUntilCopied(const PlotShapeList* list)

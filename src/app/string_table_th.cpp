@@ -58,7 +58,7 @@ constexpr StringEntry kThai[] = {
     {StringId::kMachineOff, u"ปิด"},
     {StringId::kMachineStateColumn, u"สภาพ"},
     {StringId::kVersionColumn, u"รุ่น"},
-    {StringId::kMachineRunning, u"ทำงาน"},
+    {StringId::kMachineRunning, u"รัน"},
     {StringId::kPreviewCaption, u"ตัวอย่าง"},
     {StringId::kOtherControllerRunning, u"พบโปรแกรมควบคุมอื่นทำงานอยู่บนเครือข่ายนี้ โปรแกรมนี้จะปิด"},
     {StringId::kJobResumable, u"ทำต่อได้"},
