@@ -230,6 +230,11 @@ TEST(DxfImport, InsertsAndSplinesAreMadeWholeWithinTheRoomLeftOrNotAtAll)
         Records entity;
     } cases[] = {
         {"insert of inserts", [](DxfWriter& w) { Insert(w, "FAN", 5, 5, 3); }},
+        // Six copies, rotated and scaled: every copy counts.
+        {"3 x 2 array of inserts", [](DxfWriter& w) {
+             w.Text(0, "INSERT").Text(8, "0").Number(62, 3).Text(2, "FAN").Number(10, 5).Number(20, 5).Number(30, 0)
+                 .Number(41, 3).Number(42, 3).Number(50, 15).Number(70, 3).Number(71, 2).Number(44, 200).Number(45, 100);
+         }},
         {"spline", [](DxfWriter& w) { ZigZagSpline(w, 8); }},
     };
     for (const auto& c : cases) {
