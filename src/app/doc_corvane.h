@@ -159,9 +159,16 @@ public:
     void ClearWorkWaiting();
     // Directory printing := value != 0; the "<FILEa,%d>" line goes to every client.
     void SetDirectoryPrint(int value);
-    // The job line of kind ('i', 'u', 'd') for a job row, from the texts the row holds; empty
-    // for a row out of range.
-    CString BuildJobLine(char16_t kind, int row, int callerValue = -1) const;
+    // Appends the job line of kind ('i', 'u', 'd') for a job row, from the texts the row holds,
+    // with the caller value; nothing for a row out of range.
+    void BuildJobStateLine(char16_t kind, int row, CString& text, int callerValue = -1) const;
+    // Appends the job line of kind for every job row, in order.
+    void BuildAllJobStateLines(char16_t kind, CString& text) const;
+    // Appends the machine line of kind for a machine row, from its machine's fields as they are
+    // now (read under the link lock); nothing for a row out of range.
+    void BuildMachineStateLine(char16_t kind, int row, CString& text);
+    // Appends the machine line of kind for every machine row, in order.
+    void BuildAllMachineStateLines(char16_t kind, CString& text);
     // Sends the job line of kind for row to every client.
     void SendJobLine(char16_t kind, int row, int callerValue = -1) const;
 

@@ -27,11 +27,10 @@ constexpr int kPreparedPercent = 99;
 // Reads the page the source names from the folder into shapes; false when there is none.
 bool ReadFolderPage(const JobPreparationInput& input, PlotShapeList& shapes, int32_t& page, int32_t& pageCount)
 {
-    page = input.page;
-    const bool known = input.source == PageSource::kResume
-                           ? FindResumePage(input.folder, input.jobPath, page, pageCount) != 0
-                           : CheckJobPage(input.folder, input.jobPath, page, pageCount) != 0;
-    return known && ReadPageFile(GetPageFilePath(input.folder, page), shapes);
+    page = input.source == PageSource::kResume
+               ? ResumeJobFromPages(input.folder, input.jobPath, shapes, pageCount)
+               : LoadJobPage(input.folder, input.jobPath, input.page, shapes, pageCount);
+    return page >= 0;
 }
 
 // The preview of a motion list, whose shapes in order are shapes: a copy of it back in job

@@ -375,15 +375,9 @@ void MainFrameMessages::OnClientAccepted(CTCPClient1* client)
 {
     if (client == nullptr || CTCPClient1::FindClient(client) < 0) return;
     CString text(kJobListStartLine);
-    if (JobListRows* rows = doc_.GetJobRows())
-        for (int row = 0; row < rows->GetRowCount(); ++row) text += doc_.BuildJobLine(kLineInserted, row);
+    doc_.BuildAllJobStateLines(kLineInserted, text);
     text += kMachineListStartLine;
-    if (MachineListRows* rows = doc_.GetMachineRows()) {
-        CSingleLock lock(&doc_.GetServer().GetLock(), TRUE);
-        for (int row = 0; row < rows->GetRowCount(); ++row)
-            if (const NET_Machine* machine = rows->GetRowMachine(row))
-                text += MachineStateLine(kLineInserted, rows->GetRowChecked(row), row, MachineColumnTexts(*machine));
-    }
+    doc_.BuildAllMachineStateLines(kLineInserted, text);
     AppendJobCountLine(doc_.directoryPrint, text);
     client->AddToSendBufW(text.GetString(), text.GetLength());
 }

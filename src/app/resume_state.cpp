@@ -449,6 +449,22 @@ int CheckJobPage(const CString& folder, const CString& jobPath, int32_t page, in
     return 1;
 }
 
+int ResumeJobFromPages(const CString& folder, const CString& jobPath, PlotShapeList& list, int32_t& pageCount)
+{
+    int32_t page = 0, count = 0;
+    if (!FindResumePage(folder, jobPath, page, count) || !ReadPageFile(GetPageFilePath(folder, page), list)) return -1;
+    pageCount = count;
+    return page;
+}
+
+int LoadJobPage(const CString& folder, const CString& jobPath, int32_t page, PlotShapeList& list, int32_t& pageCount)
+{
+    int32_t count = 0;
+    if (!CheckJobPage(folder, jobPath, page, count) || !ReadPageFile(GetPageFilePath(folder, page), list)) return -1;
+    pageCount = count;
+    return page;
+}
+
 int FindInterruptedJob(const CString& folder, CString& jobPath, int32_t& page, int32_t& pageCount)
 {
     if (!FolderExists(folder)) return 0;
