@@ -24,6 +24,11 @@ enum class DispatchRefusal : uint8_t {
     kOutOfMemory,
     kPagesNotSaved,
     kMachineValuesUnusable,
+    // Loading a DXF drawing: a limit of the import, or a curve it cannot draw.
+    kDxfNestingTooDeep,
+    kDxfTooManyEntities,
+    kDxfInsertCycle,
+    kDxfSplineUnconvertible,
 };
 
 // The resource number of the text that names reason (for kNone, none: 0).
