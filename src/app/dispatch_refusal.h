@@ -27,6 +27,11 @@ enum class DispatchRefusal : uint8_t {
     kPreparationFailed,
     kTooManyPages,
     kOverAvailableMemory,
+    // Loading a DXF drawing: a limit of the import, or a curve it cannot draw.
+    kDxfNestingTooDeep,
+    kDxfTooManyEntities,
+    kDxfInsertCycle,
+    kDxfSplineUnconvertible,
 };
 
 // The resource number of the text that names reason (for kNone, none: 0).
