@@ -1,13 +1,15 @@
 // DXF drawings loaded as jobs cut as they were drawn: inserts scaled, mirrored, rotated, off
 // their base points, repeated and nested; splines of every degree by their knots, weights or
-// fit points; code-page-950 text as its characters. The expected geometry is worked out here,
-// from the drawing as read and the tests' own curves (dxf_expected.h), or from the font.
+// fit points; code-page-950 text as its characters in the fonts the build made. The expected
+// geometry is worked out here, from the drawing as read and the tests' own curves
+// (dxf_expected.h), or from the font.
 #include "dxf_expected.h"
 #include "dxf_fixture.h"
 
 #include "app/config_globals.h"
 #include "app/print_task.h"
 #include "fonts/plot_char.h"
+#include "support/built_fonts.h"
 
 #include <cmath>
 
@@ -245,16 +247,24 @@ void ExpectGlyphs(const PlotShape& shape, const std::vector<Curve>& glyphs)
     EXPECT_LE(worst / 40, kToleranceMm);
 }
 
-TEST(DxfAsDrawn, ACodePage950TextAndMTextCutAsTheirCharactersUnderEitherFontSetting)
+// Text drawn with the font files the build made, as the program ships them.
+using DxfAsDrawnInBuiltFonts = corvane_test::BuiltChineseFonts;
+
+TEST_F(DxfAsDrawnInBuiltFonts, ACodePage950TextAndMTextCutAsTheirCharactersUnderEitherFontSetting)
 {
-    // 與國體線 as each font knows them: the label font by the ANSI code page (GBK), the bigfont
-    // by code page 950; each glyph draws a number of strokes of its own.
+    // 與國體線 as each font knows them: the label font by the ANSI code page (GBK, codes
+    // outside GB2312), the bigfont by code page 950; each character is a glyph of its own.
     const CStringA gbk("\xC5\x63\x87\xF8\xF3\x77\xBE\x80");
     const CStringA big5("\xBB\x50\xB0\xEA\xC5\xE9\xBD\x75");
-    const corvane_test::ShxFontDef bigfont = GlyphFont({{0xBB50, 5}, {0xB0EA, 6}, {0xC5E9, 7}, {0xBD75, 8}});
-    ScopedFonts fonts(GlyphFont({{0xC563, 1}, {0x87F8, 2}, {0xF377, 3}, {0xBE80, 4}}), &bigfont);
-    const PlotFontLib& labels = *PlotFontLib::GetGlobalFontLib();
+    const PlotFontLib& labels = Labels();
     const PlotFontLibArray& array = *PlotFontLibArray::GetGlobalFontLib();
+    for (const auto& [font, codes] : {std::pair{&labels, std::vector<uint16_t>{0xC563, 0x87F8, 0xF377, 0xBE80}},
+                                      std::pair{&Big(), std::vector<uint16_t>{0xBB50, 0xB0EA, 0xC5E9, 0xBD75}}})
+        for (uint16_t code : codes) {
+            const PlotChar* glyph = font->FindPlotChar(code);
+            ASSERT_NE(glyph, nullptr) << std::hex << code;
+            EXPECT_GE(glyph->GetPlNum(), 3) << std::hex << code << " is outlines of its own";
+        }
     // The drawing (written in code page 950 by another writer): a TEXT 5 mm high at (10, 20)
     // and an MTEXT 5 mm high, attached bottom left, at (10, 40), both in the label font's
     // layout for MTEXT; the corner at (0, 0).
