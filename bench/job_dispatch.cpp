@@ -18,23 +18,26 @@
 // first pack; how often the waiting thread turned meanwhile (it sleeps 1 ms a turn) and the
 // longest step this thread (the program's GUI thread) took in that time; how far the
 // preparation's percent strayed from the share of the time gone, and how often it went back;
-// the peak RSS of the process after the dispatch and its ratio to the file size; then, run
+// the peak RSS of the process after the dispatch and its ratio to the file size, and the
+// job's points with what the dispatch took beyond the loaded job per point of it; then, run
 // alone on the same job, the stages of the dispatch: pagination (with its copy of the job),
 // the page files, and the geometry preparation of page 0.
 // A second process per case stops a preparation half way through its pagination and half way
-// through its geometry, and reports how long the worker took to end after the stop and the
-// resident size after it against the size before the Start; then it lets one preparation
-// finish and reports the resident size after the hand-over against the size before plus the
-// heap the new lists hold. A third starts the job, lets the machine take it for a while, stops
-// it while it is cut (as a client's stop) and starts it again afresh: the peak resident size of
-// each Start and of the heap its objects hold, the resident size while it is sent and after
-// its stop, and the second peaks against the first (its simulated machine runs in a process of
-// its own, so what the machine took does not count). Last, the growth of every figure from the
-// smaller to the larger sheet of each kind.
+// through its geometry (and, when its page files take longer than its first page, once the
+// page is ready and the worker waits for its files), and reports how long the worker took to
+// end after the stop and the resident size after it against the size before the Start; then
+// it lets one preparation finish and reports the resident size after the hand-over against the
+// size before plus the heap the new lists hold. A third starts the job, lets the machine take
+// it for a while, stops it while it is cut (as a client's stop) and starts it again afresh: the
+// peak resident size of each Start and of the heap its objects hold, the resident size while
+// it is sent and after its stop, and the second peaks against the first (its simulated machine
+// runs in a process of its own, so what the machine took does not count). Last, the growth of
+// every figure from the smaller to the larger sheet of each kind.
 // "--run FILE" runs one case on an existing file and prints one line of figures, "--stop
-// FILE --at P G" the stops P and G seconds into the two stages, "--again FILE" the two Starts
-// with a stop between; "--xrange MM" sets the machine's X range and "--knives" makes every pen
-// a knife; "--walks" and "--cases" (see main) choose the sheets.
+// FILE --at P G [F]" the stops P and G seconds into the two stages and F after the page is
+// ready (none when F is missing or below 0), "--again FILE" the two Starts with a stop between;
+// "--xrange MM" sets the machine's X range and "--knives" makes every pen a knife; "--walks"
+// and "--cases" (see main) choose the sheets.
 #include "app/doc_corvane.h"
 #include "app/job_preparation.h"
 #include "app/list_rows.h"
@@ -334,6 +337,8 @@ int RunCase(const std::string& file, const CaseMachine& m)
     if (!doc.AddJobToList(job, -1) || !job->LoadPrintTaskFile()) return std::fprintf(stderr, "no load\n"), 1;
     f["load_s"] = Now() - t;
     f["rss_load_mb"] = PeakRssMb();
+    f["points"] = static_cast<double>(job->GetCutList()->PointCount());
+    const double rssBeforeStart = RssMb();
 
     // Start: the preparation runs on its worker; this thread applies it once it ended, as the
     // frame does on the worker's message, and counts the event-loop turns meanwhile.
@@ -361,6 +366,8 @@ int RunCase(const std::string& file, const CaseMachine& m)
     f["start_to_pack_s"] = firstPack - t;
     f["rss_mb"] = PeakRssMb();
     f["rss_ratio"] = f["rss_mb"] / f["file_mb"];
+    // What the preparation and the hand-over took beyond the loaded job, per point of the job.
+    f["prep_bytes_per_point"] = (f["rss_mb"] - rssBeforeStart) * 1048576.0 / std::max<double>(f["points"], 1.0);
     setup.link->Stop();
     sim.Stop();
 
@@ -404,8 +411,11 @@ int RunCase(const std::string& file, const CaseMachine& m)
 }
 
 // Stops a preparation stopAfterS[k] seconds into its pagination (k = 0) and its geometry
-// (k = 1), then lets one finish; prints "key=value" figures on one line.
-int RunStops(const std::string& file, const CaseMachine& m, const double stopAfterS[2])
+// (k = 1), and, unless stopAfterS[2] is below 0, that long after its page is ready while its
+// page files are still being written (k = 2: only for a job whose files outlast its first
+// page, or the page would be handed over); then lets one finish; prints "key=value" figures
+// on one line.
+int RunStops(const std::string& file, const CaseMachine& m, const double stopAfterS[3])
 {
     CaseSetup setup;
     if (!SetUpCase(setup, m)) return 1;
@@ -422,9 +432,13 @@ int RunStops(const std::string& file, const CaseMachine& m, const double stopAft
         return RssMb();
     };
     std::map<std::string, double> f;
-    const PreparationStage stages[2] = {PreparationStage::kPaginating, PreparationStage::kGeometry};
-    const char* names[2] = {"pagination", "geometry"};
-    for (int k = 0; k < 2; ++k) {
+    const PreparationStage stages[3] = {PreparationStage::kPaginating, PreparationStage::kGeometry,
+                                        PreparationStage::kGeometry};
+    const char* names[3] = {"pagination", "geometry", "page_files"};
+    // The percent of a page ready for the hand-over but for its files.
+    constexpr int kPageReadyPercent = 99;
+    for (int k = 0; k < 3; ++k) {
+        if (k == 2 && stopAfterS[2] < 0) continue;
         const double before = RssMb(), heapBefore = HeapInUseMb();
         job->dispatchRefusal = DispatchRefusal::kNone;
         if (gui.Step([&] { return doc.DispatchJobToMachine(job, machine, 1, -1); }) != 1)
@@ -433,7 +447,8 @@ int RunStops(const std::string& file, const CaseMachine& m, const double stopAft
         const bool reached = gui.TurnUntil([&] {
             const JobPreparation* p = doc.PreparationFor(machine->ip);
             if (p == nullptr) return true;
-            if (stageAt == 0.0 && p->Stage() == stages[k]) stageAt = Now();
+            if (stageAt == 0.0 && p->Stage() == stages[k] && (k < 2 || p->Percent() >= kPageReadyPercent))
+                stageAt = Now();
             return stageAt != 0.0 && Now() - stageAt >= stopAfterS[k];
         }, 600.0);
         if (!reached || doc.PreparationFor(machine->ip) == nullptr || doc.PreparationFor(machine->ip)->IsFinished())
@@ -619,8 +634,11 @@ int RunAll(const std::vector<std::string>& programs, int walks5, int walks50, co
             std::map<std::string, double> f = Parse(Output(programs[k] + " --run '" + file + "'" + range));
             std::fprintf(stderr, "  %s run:", programs[k].c_str());
             for (const auto& [key, value] : f) std::fprintf(stderr, " %s=%.4g", key.c_str(), value);
-            // Stops half way through each stage, as long as the stage took alone.
-            const std::string at = " --at " + std::to_string(f["pagination_s"] / 2) + " " + std::to_string(f["geometry_s"] / 2);
+            // Stops half way through each stage, as long as the stage took alone; and at once
+            // when the page is ready, for a job whose page files take longer than its page.
+            const bool filesOutlast = f["page_files_s"] > 2 * f["geometry_s"];
+            const std::string at = " --at " + std::to_string(f["pagination_s"] / 2) + " " +
+                                   std::to_string(f["geometry_s"] / 2) + (filesOutlast ? " 0" : " -1");
             const std::map<std::string, double> stops = Parse(Output(programs[k] + " --stop '" + file + "'" + range + at));
             std::fprintf(stderr, "\n  %s stops:", programs[k].c_str());
             for (const auto& [key, value] : stops) std::fprintf(stderr, " %s=%.4g", key.c_str(), value);
@@ -641,10 +659,10 @@ int RunAll(const std::vector<std::string>& programs, int walks5, int walks50, co
 
     const char* keys[] = {"file_mb", "load_s", "pagination_s", "geometry_s", "page_files_s", "pages", "handover_s",
                           "dispatch_s", "start_to_pack_s", "gui_stall_ms", "gui_stall_stops_ms", "progress_stray",
-                          "percent_back", "stop_pagination_s", "stop_geometry_s", "rss_mb", "rss_ratio",
-                          "rss_stop_pagination_ratio", "rss_stop_geometry_ratio", "rss_done_ratio", "page0_mb",
-                          "start_peak_mb", "start_sending_mb", "start_stopped_mb", "again_peak_mb", "again_peak_ratio",
-                          "again_heap_peak_ratio"};
+                          "percent_back", "stop_pagination_s", "stop_geometry_s", "stop_page_files_s", "rss_mb",
+                          "rss_ratio", "rss_stop_pagination_ratio", "rss_stop_geometry_ratio", "rss_done_ratio",
+                          "page0_mb", "points", "prep_bytes_per_point", "start_peak_mb", "start_sending_mb",
+                          "start_stopped_mb", "again_peak_mb", "again_peak_ratio", "again_heap_peak_ratio"};
     for (size_t k = 0; k < programs.size(); ++k) {
         std::printf("\n%s\n| case |", programs[k].c_str());
         for (const char* key : keys) std::printf(" %s |", key);
@@ -683,9 +701,16 @@ int main(int argc, char** argv)
     }
     if (argc >= 3 && std::strcmp(argv[1], "--run") == 0) return RunCase(argv[2], machine);
     if (argc >= 3 && std::strcmp(argv[1], "--stop") == 0) {
-        double at[2] = {0.0, 0.0};
-        for (int i = 3; i + 2 < argc; ++i)
-            if (std::strcmp(argv[i], "--at") == 0) at[0] = std::atof(argv[i + 1]), at[1] = std::atof(argv[i + 2]);
+        double at[3] = {0.0, 0.0, -1.0};
+        for (int i = 3; i + 2 < argc; ++i) {
+            if (std::strcmp(argv[i], "--at") != 0) continue;
+            at[0] = std::atof(argv[i + 1]);
+            at[1] = std::atof(argv[i + 2]);
+            // An optional third figure: the stop in the page files.
+            char* end = nullptr;
+            const double files = i + 3 < argc ? std::strtod(argv[i + 3], &end) : 0.0;
+            if (end != nullptr && end != argv[i + 3] && *end == '\0') at[2] = files;
+        }
         return RunStops(argv[2], machine, at);
     }
     if (argc >= 3 && std::strcmp(argv[1], "--again") == 0) return RunAgain(argv[2], machine);

@@ -44,6 +44,12 @@ dxfrw_repair(drw_entities.cpp
 dxfrw_repair(drw_entities.cpp
   "alignV = (VAlign)reader->getInt32();"
   "{ int v = reader->getInt32(); alignV = v >= VBaseLine && v <= VTop ? (VAlign)v : VBaseLine; }")
+# The header keeps the code page's name as the file gives it: the reader's own name for it
+# turns every name it does not know into ANSI_1252, which the import could then not tell from
+# a drawing that names ANSI_1252 itself.
+dxfrw_repair(drw_header.cpp
+  "            reader->setCodePage(*curr->content.s);\n            curr->addString(code, reader->getCodePage());"
+  "            reader->setCodePage(*curr->content.s);")
 # A header variable given twice replaces the first, which was never freed.
 dxfrw_repair(drw_header.cpp
   "        vars[name]=curr;\n        break;\n    case 1:"

@@ -60,6 +60,24 @@ int main(int argc, char** argv)
             w.Text(0, "MTEXT").Text(8, "0").Number(10, 0).Number(20, 0).Number(30, 0).Number(40, 3).Number(71, 5)
                 .Text(1, "{\\H2x;A}\\PB\\S1/2;").Number(50, 0);
         },
+        [](DxfWriter& w) {
+            // A mirrored, rotated 3 x 2 array of the block.
+            w.Text(0, "INSERT").Text(8, "0").Number(62, 7).Text(2, "B").Number(10, 5).Number(20, 5).Number(30, 0).Number(41, -1)
+                .Number(42, 3).Number(43, 1).Number(50, 30).Number(70, 3).Number(71, 2).Number(44, 12).Number(45, 20);
+        },
+        [](DxfWriter& w) {
+            // A quadratic spline on its knots, a rational one, and one by fit points with end tangents.
+            w.Text(0, "SPLINE").Text(8, "0").Number(62, 8).Number(70, 8).Number(71, 2).Number(72, 7).Number(73, 4).Number(74, 0);
+            for (double t : {0.0, 0.0, 0.0, 1.0, 3.0, 3.0, 3.0}) w.Number(40, t);
+            for (int i = 0; i < 4; ++i) w.Number(10, i * 10).Number(20, i % 2 * 10).Number(30, 0);
+            w.Text(0, "SPLINE").Text(8, "0").Number(62, 9).Number(70, 12).Number(71, 2).Number(72, 6).Number(73, 3).Number(74, 0);
+            for (double t : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) w.Number(40, t);
+            for (double v : {1.0, 0.7071067811865476, 1.0}) w.Number(41, v);
+            w.Number(10, 0).Number(20, 0).Number(30, 0).Number(10, 0).Number(20, 10).Number(30, 0).Number(10, 10).Number(20, 10).Number(30, 0);
+            w.Text(0, "SPLINE").Text(8, "0").Number(62, 10).Number(70, 8).Number(71, 3).Number(72, 0).Number(73, 0).Number(74, 4);
+            w.Number(12, 0).Number(22, 1).Number(32, 0).Number(13, 1).Number(23, 0).Number(33, 0);
+            for (int i = 0; i < 4; ++i) w.Number(11, i * 10).Number(21, i % 2 * 8).Number(31, 0);
+        },
     };
     for (size_t i = 0; i < seeds.size(); ++i) {
         DxfWriter w = Drawing(seeds[i]);

@@ -1,8 +1,6 @@
 // Contour recognition with the loop finder, and the half-cut pen filter.
 #include "app/contour_recognition.h"
 
-#include "app/shape_moves.h"
-
 #include "platform/freed_memory.h"
 #include "plotmodel/plot_shape.h"
 #include "plotmodel/plot_shape_list.h"
@@ -11,6 +9,7 @@
 #include "preprocess/plot_loop.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -31,6 +30,8 @@ constexpr float kOpenWideningStep = 1.0f;
 constexpr float kOpenWideningEnd = 40.0f;
 constexpr unsigned char kOutlineRecIndex = 4;
 constexpr unsigned char kInsideMauIndex = 1;
+// The mau or rec index that marks a shape as half-cut work for the pen filter.
+constexpr int kHalfCutIndex = 5;
 // Where the clustered recognition's progress stands once the contours are found, the open
 // strokes clustered and the shapes inside the loops found.
 constexpr int kContoursFoundPercent = 70;
@@ -83,6 +84,14 @@ void MoveSmallLoneLoopsToOpen(OL_List& loops, PlotShapeList& open)
         }
         o = next;
     }
+}
+
+// The half-cut work: mau or rec index 5, or a pen 1-8 that the pen table marks with 1.
+bool IsSelectedPenShape(const PlotShape& shape, const uint8_t penTable[8])
+{
+    const int pen = shape.GetPenIndex();
+    return shape.GetMauIndex() == kHalfCutIndex || shape.GetRecIndex() == kHalfCutIndex ||
+           (pen >= 1 && pen <= 8 && penTable[pen - 1] == 1);
 }
 
 }  // namespace
@@ -194,8 +203,31 @@ void RecogniseContourOnOpen(PlotShapeList& list)
     list.CalArea(1);
 }
 
-bool IsSelectedPenShape(const PlotShape& shape, const uint8_t penTable[8])
+CArea MoveSelectedPensToList(const uint8_t penTable[8], PlotShapeList& list, PlotShapeList& target)
 {
-    const int pen = shape.GetPenIndex();
-    return shape.GetMauIndex() == 5 || shape.GetRecIndex() == 5 || (pen >= 1 && pen <= 8 && penTable[pen - 1] == 1);
+    return *MoveSelectedPensToList(penTable, list, target, PenFilterRun{});
+}
+
+std::optional<CArea> MoveSelectedPensToList(const uint8_t penTable[8], PlotShapeList& list, PlotShapeList& target,
+                                            const PenFilterRun& run)
+{
+    enum : size_t { kStays, kSelected, kAside };
+    const bool targetHeldShapes = target.Count() > 0;
+    PlotShapeList stays;
+    PlotShapeList* into[] = {&stays, &target, run.aside};
+    const size_t lists = run.aside ? 3 : 2;
+    // The moved shapes' bounds are worked out as they are picked, on the threads.
+    const std::vector<CArea> bounds = PartitionInRuns(list, into, lists, run.threads, [&](PlotShape& s) -> size_t {
+        if (run.aside && run.setAside && run.setAside(s)) return kAside;
+        if (!IsSelectedPenShape(s, penTable)) return kStays;
+        s.CalArea();
+        return kSelected;
+    }, nullptr, run.proceed);
+    if (bounds.empty()) return std::nullopt;
+    list.Append(&stays);
+    if (target.Count() == 0) return target.CalArea(0);
+    // What target held before is worked out again too.
+    if (targetHeldShapes) return CalAreaInRuns(target, run.threads);
+    target.SetArea(bounds[kSelected]);
+    return bounds[kSelected];
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CLoopFinder;
@@ -40,5 +41,22 @@ bool RecogniseContourPlain(PlotShapeList& list, const PreparationProgress& progr
 // loops are found on threads worker threads. progress as for RecogniseContourPlain.
 bool RecogniseContourWithClusters(PlotShapeList& list, OL_List& loops, PlotShape*& outer, int threads = 1,
                                   const PreparationProgress& progress = {});
-// Whether the shape's mau or rec index is 5, or its pen 1-8 has the value 1 in the pen table.
-bool IsSelectedPenShape(const PlotShape& shape, const uint8_t penTable[8]);
+// Moves to the tail of target, in order, every shape of list whose mau or rec index is 5, or
+// whose pen 1-8 has the value 1 in the eight-byte pen table (the half-cut work); returns
+// target's recomputed bounds (its shapes' bounds worked out again).
+CArea MoveSelectedPensToList(const uint8_t penTable[8], PlotShapeList& list, PlotShapeList& target);
+
+// How MoveSelectedPensToList runs over a long list: the shapes are looked at on threads
+// worker threads and relinked in one pass; proceed, when given, is asked as for
+// PartitionInRuns. When aside is given, the shapes that setAside picks go to its tail first,
+// in order, and the filter looks only at the others: one walk does both.
+struct PenFilterRun {
+    int threads = 1;
+    std::function<bool()> proceed;
+    PlotShapeList* aside = nullptr;
+    std::function<bool(const PlotShape&)> setAside;
+};
+// MoveSelectedPensToList run as run says; nullopt when proceed stopped it before any shape
+// moved.
+std::optional<CArea> MoveSelectedPensToList(const uint8_t penTable[8], PlotShapeList& list, PlotShapeList& target,
+                                            const PenFilterRun& run);

@@ -24,6 +24,13 @@ uint32_t DispatchRefusalStringId(DispatchRefusal reason)
     case DispatchRefusal::kOutOfMemory: return StringId::kReasonOutOfMemory;
     case DispatchRefusal::kPagesNotSaved: return StringId::kReasonPagesNotSaved;
     case DispatchRefusal::kMachineValuesUnusable: return StringId::kReasonMachineValuesUnusable;
+    case DispatchRefusal::kPreparationFailed: return StringId::kReasonPreparationFailed;
+    case DispatchRefusal::kTooManyPages: return StringId::kReasonTooManyPages;
+    case DispatchRefusal::kOverAvailableMemory: return StringId::kReasonOverAvailableMemory;
+    case DispatchRefusal::kDxfNestingTooDeep: return StringId::kReasonDxfNestingTooDeep;
+    case DispatchRefusal::kDxfTooManyEntities: return StringId::kReasonDxfTooManyEntities;
+    case DispatchRefusal::kDxfInsertCycle: return StringId::kReasonDxfInsertCycle;
+    case DispatchRefusal::kDxfSplineUnconvertible: return StringId::kReasonDxfSplineUnconvertible;
     }
     return 0;
 }

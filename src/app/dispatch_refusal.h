@@ -24,6 +24,14 @@ enum class DispatchRefusal : uint8_t {
     kOutOfMemory,
     kPagesNotSaved,
     kMachineValuesUnusable,
+    kPreparationFailed,
+    kTooManyPages,
+    kOverAvailableMemory,
+    // Loading a DXF drawing: a limit of the import, or a curve it cannot draw.
+    kDxfNestingTooDeep,
+    kDxfTooManyEntities,
+    kDxfInsertCycle,
+    kDxfSplineUnconvertible,
 };
 
 // The resource number of the text that names reason (for kNone, none: 0).

@@ -92,10 +92,11 @@ public:
     // The automatic pass of the 2000 ms timer: tells machines whether work waits and starts
     // the jobs waiting for them.
     void AutoDispatchJobs();
-    // A machine fell silent before it took the job handed to it, and the link withdrew that
-    // job (its print-task reference jobRef): the start is told as refused, the machine being
-    // offline.
-    void OnHandOverWithdrawn(uint32_t jobRef);
+    // A machine (key machineKey) fell silent before it took the job handed to it, and the link
+    // withdrew that job (its print-task reference jobRef): the start is told as refused, the
+    // machine being offline, and a pagination the start made afresh leaves the machine's
+    // state folder, since nothing of it was cut.
+    void OnHandOverWithdrawn(uint32_t machineKey, uint32_t jobRef);
 
     // ---- preparations of dispatches (job_dispatcher.cpp) ----
     // At most one preparation runs per machine, and a job is prepared for one machine at a
@@ -159,9 +160,16 @@ public:
     void ClearWorkWaiting();
     // Directory printing := value != 0; the "<FILEa,%d>" line goes to every client.
     void SetDirectoryPrint(int value);
-    // The job line of kind ('i', 'u', 'd') for a job row, from the texts the row holds; empty
-    // for a row out of range.
-    CString BuildJobLine(char16_t kind, int row, int callerValue = -1) const;
+    // Appends the job line of kind ('i', 'u', 'd') for a job row, from the texts the row holds,
+    // with the caller value; nothing for a row out of range.
+    void BuildJobStateLine(char16_t kind, int row, CString& text, int callerValue = -1) const;
+    // Appends the job line of kind for every job row, in order.
+    void BuildAllJobStateLines(char16_t kind, CString& text) const;
+    // Appends the machine line of kind for a machine row, from its machine's fields as they are
+    // now (read under the link lock); nothing for a row out of range.
+    void BuildMachineStateLine(char16_t kind, int row, CString& text);
+    // Appends the machine line of kind for every machine row, in order.
+    void BuildAllMachineStateLines(char16_t kind, CString& text);
     // Sends the job line of kind for row to every client.
     void SendJobLine(char16_t kind, int row, int callerValue = -1) const;
 
@@ -230,7 +238,9 @@ public:
     void SaveAutoDirectorySettings();
     // Scales list by the scales of the extra auto or merge directory that path lies in (a
     // "Merge:" job by the folder of its first file among the merge directories), and works out
-    // the shapes' and the list's bounds again; the main directories take no part.
+    // the shapes' and the list's bounds again; the main directories take no part. A dispatch
+    // reads the scales here (AutoDirScaleOf) and its worker applies them to its copy of the
+    // job with the same step (app/auto_dir_scale.h).
     void ApplyAutoDirScale(const CString& path, PlotShapeList* list) const;
     // The x and y scales ApplyAutoDirScale gives the shapes of path, or none.
     std::optional<std::pair<float, float>> AutoDirScaleOf(const CString& path) const;
@@ -311,6 +321,9 @@ private:
     OL_List jobList_;
     // The running preparations, by machine key.
     std::map<uint32_t, std::unique_ptr<JobPreparation>> preparations_;
+    // By machine key, the job reference of the machine's last hand-over when that start
+    // paginated afresh (its pages are the state folder's own).
+    std::map<uint32_t, uint32_t> paginatedHandOvers_;
     JobListRows* jobRows_ = nullptr;
     MachineListRows* machineRows_ = nullptr;
 };

@@ -7,6 +7,7 @@
 // X along it). Each list is moved by its slot's corner and its shapes handed to the merged
 // job, whose box is then recomputed. Lengths are plotter units (40 per mm) unless named mm.
 #include "app/app_globals.h"
+#include "app/auto_dir_scale.h"
 #include "app/doc_corvane.h"
 #include "app/list_lines.h"
 #include "app/list_rows.h"
@@ -21,7 +22,6 @@
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
-#include "plotmodel/shape_runs.h"
 #include "preprocess/sheet_packing.h"
 #include "preprocess/sort_rect_genetic_algorithm.h"
 
@@ -155,9 +155,7 @@ std::optional<std::pair<float, float>> CDocCorvane::AutoDirScaleOf(const CString
 
 void CDocCorvane::ApplyAutoDirScale(const CString& path, PlotShapeList* list) const
 {
-    const std::optional<std::pair<float, float>> scale = AutoDirScaleOf(path);
-    // Pagination reads the shapes' boxes: they follow the scaled points.
-    if (list != nullptr && scale) ScaleInRuns(*list, scale->first, scale->second, ShapeWorkerThreads(0));
+    ::ApplyAutoDirScale(AutoDirScaleOf(path), list);
 }
 
 int CDocCorvane::OnOpenDocumentAsJob(const CString& path) { return OpenJobAtTop(path, true); }

@@ -189,15 +189,37 @@ void CDocCorvane::SetDirectoryPrint(int value)
     SendToAllClients(line);
 }
 
-CString CDocCorvane::BuildJobLine(char16_t kind, int row, int callerValue) const
+void CDocCorvane::BuildJobStateLine(char16_t kind, int row, CString& text, int callerValue) const
 {
-    if (jobRows_ == nullptr || row < 0 || row >= jobRows_->GetRowCount()) return CString();
-    return JobStateLine(kind, jobRows_->GetRowChecked(row), callerValue, row, jobRows_->GetRowTexts(row));
+    if (jobRows_ == nullptr || row < 0 || row >= jobRows_->GetRowCount()) return;
+    text += JobStateLine(kind, jobRows_->GetRowChecked(row), callerValue, row, jobRows_->GetRowTexts(row));
+}
+
+void CDocCorvane::BuildAllJobStateLines(char16_t kind, CString& text) const
+{
+    if (jobRows_ == nullptr) return;
+    for (int row = 0; row < jobRows_->GetRowCount(); ++row) BuildJobStateLine(kind, row, text);
+}
+
+void CDocCorvane::BuildMachineStateLine(char16_t kind, int row, CString& text)
+{
+    const NET_Machine* machine = machineRows_ != nullptr ? machineRows_->GetRowMachine(row) : nullptr;
+    if (machine == nullptr) return;
+    CSingleLock lock(&server_.GetLock(), TRUE);
+    text += MachineStateLine(kind, machineRows_->GetRowChecked(row), row, MachineColumnTexts(*machine));
+}
+
+void CDocCorvane::BuildAllMachineStateLines(char16_t kind, CString& text)
+{
+    if (machineRows_ == nullptr) return;
+    for (int row = 0; row < machineRows_->GetRowCount(); ++row) BuildMachineStateLine(kind, row, text);
 }
 
 void CDocCorvane::SendJobLine(char16_t kind, int row, int callerValue) const
 {
-    SendToAllClients(BuildJobLine(kind, row, callerValue));
+    CString line;
+    BuildJobStateLine(kind, row, line, callerValue);
+    SendToAllClients(line);
 }
 
 void CDocCorvane::SendJobSwapLine(int row, int otherRow) const

@@ -5,10 +5,14 @@
 
 #include <libdxfrw.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // A block definition with its own entities, in file order; the block owns them.
@@ -60,13 +64,21 @@ struct DxfDrawingData {
     // The running counts of an import, held to its limits.
     int64_t conversions = 0;
     int64_t points = 0;
-    // Per block name, what one insert of it adds, worked out before the first insert is made;
-    // and the names being worked out, outermost first (an insert of one of them is a cycle).
-    std::unordered_map<std::string, DxfInsertCost> insertCosts;
+    // Per block name and chord level (the power of two an insert's scale divides the chord
+    // tolerance by), what one copy of an insert of it adds, worked out before the first insert
+    // is made; and the names being worked out, outermost first (an insert of one of them is a
+    // cycle).
+    std::unordered_map<std::string, std::map<int, DxfInsertCost>> insertCosts;
     std::vector<std::string> costing;
-    // Per entity of a block (inserts aside), the shapes it makes: made once, copied into every
-    // insert of the block; and the points they hold.
-    std::unordered_map<const DRW_Entity*, std::unique_ptr<PlotShapeList>> blockShapes;
+    // Per entity of a block (inserts aside) and chord level, the shapes it makes: made once,
+    // copied into every insert of the block at that level; and the points they hold.
+    struct EntityLevelHash {
+        size_t operator()(const std::pair<const DRW_Entity*, int>& key) const
+        {
+            return std::hash<const DRW_Entity*>()(key.first) ^ static_cast<size_t>(key.second);
+        }
+    };
+    std::unordered_map<std::pair<const DRW_Entity*, int>, std::unique_ptr<PlotShapeList>, EntityLevelHash> blockShapes;
     int64_t blockShapePoints = 0;
 };
 

@@ -1,14 +1,18 @@
 // DXF import: model-space entities of a drawing read by libdxfrw become plot shapes.
 //
 // Coordinates are millimetres, multiplied by 40 into plotter units. Arcs, bulge segments and
-// ellipses become chords of equal angle within 0.01 mm of the curve. One import holds to its
-// limits (chords per curve, insertion depth, conversions, points): an entity that cannot be
-// drawn gives nothing; a drawing past a limit, or one the reader rejects, fails the import,
+// ellipses become chords of equal angle within 0.01 mm of the curve, splines pieces within
+// the same tolerance. An insert places its blocks scaled, rotated and repeated as the drawing
+// says; the curves of a block inserted larger are made finer, so that they keep the tolerance
+// at the size they are cut. One import holds to its limits (chords per curve, insertion depth,
+// conversions, points): an entity that cannot be drawn gives nothing, but a spline that cannot
+// be drawn, a drawing past a limit, or one the reader rejects fails the import with its reason,
 // and then the caller's list is left as it was. The points of every entity, inserted ones
 // again, count against the load's budget before they are made: a curve or text that would
-// pass it is not made but ends the import, and what an insert of a block adds is counted
-// before any of it is made, so a fan-out of inserts past the budget is refused unbuilt. A
-// block's own shapes are made once, at its first insert, and copied into every insert.
+// pass it is not made but ends the import, and what an insert of a block adds, all its copies
+// together, is counted before any of it is made, so a fan-out of inserts past the budget is
+// refused unbuilt. A block's own shapes are made once per chord level, at its first insert,
+// and copied into every insert.
 #include "app/dxf_import.h"
 
 #include "app/config_globals.h"
@@ -16,6 +20,7 @@
 #include "app/string_table.h"
 #include "fonts/plot_char.h"
 #include "fonts/plot_font_lib.h"
+#include "geometry/nurbs_curve.h"
 #include "geometry/ol_bspline.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
@@ -33,6 +38,7 @@
 #include <cstdio>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -42,12 +48,18 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kColourByLayer = 256;
 constexpr int kPenForOtherColours = 8;
 
-// A limit of the import was passed; reason says which kind (the size limits by default).
+// The spline flattening's tolerances: across, in plotter units (the import's chord tolerance,
+// 0.01 mm), and the ratio of across to along (10 degrees).
+constexpr float kSplineAcross = 0.4f;
+constexpr float kSplineRatio = 0.17453292f;
+// The work one spline of any degree may take, in steps of its evaluation (the square of the
+// degree plus one per evaluation) per point of the load's budget: a cubic reaches the budget's
+// points first, a spline of degree 25 about a two-hundredth of them (within a second or so).
+constexpr int64_t kSplineWorkPerPoint = 16;
+
+// The import was refused; reason says why: a limit passed or a spline that cannot be drawn.
 struct DxfImportFailure : std::runtime_error {
-    explicit DxfImportFailure(DispatchRefusal why = DispatchRefusal::kOverPointBudget)
-        : std::runtime_error("DXF import limit"), reason(why)
-    {
-    }
+    explicit DxfImportFailure(DispatchRefusal why) : std::runtime_error("DXF import refused"), reason(why) {}
     DispatchRefusal reason;
 };
 
@@ -58,7 +70,19 @@ bool FitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= static_cas
 // Counts one conversion against the import's limit.
 void CountConversion(DxfDrawingData& data)
 {
-    if (++data.conversions > DxfImportLimits::kMaxConversions) throw DxfImportFailure();
+    if (++data.conversions > DxfImportLimits::kMaxConversions) throw DxfImportFailure(DispatchRefusal::kDxfTooManyEntities);
+}
+
+// The factor a chord level divides the chord tolerance by.
+double ChordFactor(int level) { return level == 0 ? 1.0 : std::ldexp(1.0, level); }
+
+// The chord level at which curves scaled by stretch keep the tolerance: the power of two at
+// or above it (0 for stretches up to 1), at most the finest level.
+int ChordLevelOf(double stretch)
+{
+    int level = 0;
+    while (level < DxfImportLimits::kMaxChordLevel && ChordFactor(level) < stretch) ++level;
+    return level;
 }
 
 // The points the import may still make.
@@ -67,7 +91,7 @@ int64_t PointRoom(const DxfDrawingData& data) { return kLoadPointBudget - data.p
 // Ends the import before points more points would pass the budget.
 void RequireRoom(const DxfDrawingData& data, int64_t points)
 {
-    if (points > PointRoom(data)) throw DxfImportFailure();
+    if (points > PointRoom(data)) throw DxfImportFailure(DispatchRefusal::kOverPointBudget);
 }
 
 // Where the shapes of one entity go, and how many points they may hold.
@@ -81,7 +105,7 @@ struct ShapeSink {
 // Ends the import before points more points would pass the sink's room.
 void RequireRoom(const ShapeSink& sink, int64_t points)
 {
-    if (points > sink.Room()) throw DxfImportFailure();
+    if (points > sink.Room()) throw DxfImportFailure(DispatchRefusal::kOverPointBudget);
 }
 
 // The points of every shape of a list.
@@ -122,8 +146,9 @@ void AppendArcPoints(PlotShape& shape, double R, double start, double sweep, int
     shape.AddPointAtLastPl(static_cast<float>(R * std::cos(end)), static_cast<float>(R * std::sin(end)));
 }
 
-// The bulge segment from (x0, y0) with bulge b to (x1, y1), drawing units.
-bool AppendBulge(PlotShape& shape, double x0, double y0, double b, double x1, double y1)
+// The bulge segment from (x0, y0) with bulge b to (x1, y1), drawing units, its chord
+// tolerance divided by chordFactor.
+bool AppendBulge(PlotShape& shape, double x0, double y0, double b, double x1, double y1, double chordFactor)
 {
     if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(b)) return false;
     auto addEnd = [&] {
@@ -145,7 +170,7 @@ bool AppendBulge(PlotShape& shape, double x0, double y0, double b, double x1, do
     double ux = (x1 - x0) / c, uy = (y1 - y0) / c;
     double cx = x0 + r * (ux * std::cos(a) - uy * std::sin(a));
     double cy = y0 + r * (ux * std::sin(a) + uy * std::cos(a));
-    int n = DxfChordCount(std::fabs(t), std::sqrt(0.08 / r));
+    int n = DxfChordCount(std::fabs(t), std::sqrt(0.08 / (r * chordFactor)));
     if (n == 0) return false;
     for (int i = 1; i < n; ++i) {
         double ang = i * t / n;
@@ -164,7 +189,7 @@ DRW_Coord VertexPoint(const DRW_Vertex& v) { return v.basePoint; }
 
 // One polyline through the vertices with their bulges; null when it cannot be drawn.
 template <class Vertex>
-PlotShape* MakeBulgePolyline(const std::vector<std::shared_ptr<Vertex>>& vertices, bool closed)
+PlotShape* MakeBulgePolyline(const std::vector<std::shared_ptr<Vertex>>& vertices, bool closed, double chordFactor)
 {
     if (vertices.empty()) return nullptr;
     auto shape = std::make_unique<PlotShape>();
@@ -172,19 +197,19 @@ PlotShape* MakeBulgePolyline(const std::vector<std::shared_ptr<Vertex>>& vertice
     DRW_Coord start = VertexPoint(first);
     shape->AddPointAtLastPl(static_cast<float>(start.x * kUnitsPerMm), static_cast<float>(start.y * kUnitsPerMm));
     for (size_t i = 1; i < vertices.size(); ++i)
-        if (!AppendBulgeArc(*shape, *vertices[i - 1], *vertices[i])) return nullptr;
-    if (closed && !AppendBulgeArc(*shape, *vertices.back(), first)) return nullptr;
+        if (!AppendBulgeArc(*shape, *vertices[i - 1], *vertices[i], chordFactor)) return nullptr;
+    if (closed && !AppendBulgeArc(*shape, *vertices.back(), first, chordFactor)) return nullptr;
     return shape.release();
 }
 
-PlotShape* ConvertArc(const DRW_Arc& arc)
+PlotShape* ConvertArc(const DRW_Arc& arc, double chordFactor)
 {
     double start = arc.staangle, end = arc.endangle;
     if (start > end) end += kTwoPi;
     double R = arc.radious * kUnitsPerMm;
     // A radius of 0 (also a missing one) draws no curve: the arc gives nothing.
     if (!(R > 0.0) || !FitsFloat(R)) return nullptr;
-    int n = DxfChordCount(end - start, std::sqrt(3.2 / R));
+    int n = DxfChordCount(end - start, std::sqrt(3.2 / (R * chordFactor)));
     if (n == 0) return nullptr;
     auto shape = std::make_unique<PlotShape>();
     AppendArcPoints(*shape, R, start, end - start, n);
@@ -192,19 +217,23 @@ PlotShape* ConvertArc(const DRW_Arc& arc)
     return shape.release();
 }
 
-PlotShape* ConvertCircle(const DRW_Circle& circle)
+PlotShape* ConvertCircle(const DRW_Circle& circle, double chordFactor)
 {
     double R = circle.radious * kUnitsPerMm;
     // The circle's own chords are as many as an arc's of the full turn; a radius of 0 (also
     // a missing one) draws nothing.
-    if (!(R > 0.0) || !FitsFloat(R) || DxfChordCount(kTwoPi, std::sqrt(3.2 / R)) == 0) return nullptr;
+    if (!(R > 0.0) || !FitsFloat(R * chordFactor) || DxfChordCount(kTwoPi, std::sqrt(3.2 / (R * chordFactor))) == 0)
+        return nullptr;
     auto shape = std::make_unique<PlotShape>();
-    shape->CreateCircle(static_cast<float>(circle.radious));
+    // A finer circle is made as large as the factor and brought back: a power of two scales
+    // floats exactly.
+    shape->CreateCircle(static_cast<float>(circle.radious * chordFactor));
+    if (chordFactor != 1.0) shape->Scale(static_cast<float>(1.0 / chordFactor), static_cast<float>(1.0 / chordFactor));
     shape->Move(static_cast<float>(circle.basePoint.x * kUnitsPerMm), static_cast<float>(circle.basePoint.y * kUnitsPerMm));
     return shape.release();
 }
 
-PlotShape* ConvertEllipse(const DRW_Ellipse& e)
+PlotShape* ConvertEllipse(const DRW_Ellipse& e, double chordFactor)
 {
     double M = std::hypot(e.secPoint.x, e.secPoint.y) * kUnitsPerMm;
     double m = M * e.ratio;
@@ -212,7 +241,7 @@ PlotShape* ConvertEllipse(const DRW_Ellipse& e)
     double R = std::min(M * M / m, m * m / M);
     double start = e.staparam, end = e.endparam;
     if (end < start) end += kTwoPi;
-    int n = DxfChordCount(end - start, std::sqrt(3.2 / (kUnitsPerMm * R)));
+    int n = DxfChordCount(end - start, std::sqrt(3.2 / (kUnitsPerMm * R * chordFactor)));
     if (n == 0) return nullptr;
     double ySign = e.extPoint.z <= 0.0 ? -1.0 : 1.0;
     auto shape = std::make_unique<PlotShape>();
@@ -225,59 +254,145 @@ PlotShape* ConvertEllipse(const DRW_Ellipse& e)
     return shape.release();
 }
 
-PlotShape* ConvertSpline(const DRW_Spline& spline, const ShapeSink& sink)
+// Ends the import: the spline cannot be drawn.
+[[noreturn]] void RefuseSpline() { throw DxfImportFailure(DispatchRefusal::kDxfSplineUnconvertible); }
+
+// The points of a spline in plotter units times chordFactor; refuses the spline for a missing
+// one or one outside the float range. A spline is flattened that many times larger and brought
+// back (a power of two scales floats exactly), so that it keeps the tolerance once scaled.
+std::vector<NurbsCurve::Point> SplinePoints(const std::vector<std::shared_ptr<DRW_Coord>>& coords, double chordFactor)
 {
-    int k = static_cast<int>(spline.controllist.size());
-    if (spline.degree != 3 || k < 4) return nullptr;
-    auto scaled = [](const DRW_Coord& c, OL_2dFloatPoint& p) {
-        double x = c.x * kUnitsPerMm, y = c.y * kUnitsPerMm;
-        if (!FitsFloat(x) || !FitsFloat(y)) return false;
-        p = OL_2dFloatPoint(static_cast<float>(x), static_cast<float>(y));
-        return true;
-    };
-    CArray<OL_2dFloatPoint> controls;
-    for (const auto& c : spline.controllist) {
-        OL_2dFloatPoint p;
-        if (!c || !scaled(*c, p)) return nullptr;
-        controls.Add(p);
+    std::vector<NurbsCurve::Point> points;
+    const double scale = kUnitsPerMm * chordFactor;
+    for (const auto& c : coords) {
+        const double x = c ? c->x * scale : NAN, y = c ? c->y * scale : NAN;
+        if (!FitsFloat(x) || !FitsFloat(y)) RefuseSpline();
+        points.push_back({x, y});
     }
-    std::vector<float> knots;
-    if (spline.knotslist.size() == static_cast<size_t>(k) + 4) {
-        for (double t : spline.knotslist) {
-            if (!FitsFloat(t)) return nullptr;
-            knots.push_back(static_cast<float>(t));
-        }
-    } else {
-        knots.assign(4, 0.0f);
-        for (int j = 1; j <= k - 4; ++j) knots.push_back(static_cast<float>(j));
-        knots.insert(knots.end(), 4, static_cast<float>(k - 3));
-    }
-    OL_BSpline curve;
-    CArray<OL_2dFloatPoint> fit;
-    if (spline.fitlist.size() == static_cast<size_t>(k) - 2) {
-        for (const auto& c : spline.fitlist) {
-            OL_2dFloatPoint p;
-            if (!c || !scaled(*c, p)) return nullptr;
-            fit.Add(p);
-        }
-        if (!curve.Create(knots, controls, &fit)) return nullptr;
-    } else if (!curve.Create(knots, controls, nullptr)) {
-        return nullptr;
-    }
+    return points;
+}
+
+// The points as floats.
+CArray<OL_2dFloatPoint> FloatPoints(const std::vector<NurbsCurve::Point>& points)
+{
+    CArray<OL_2dFloatPoint> out;
+    for (const NurbsCurve::Point& p : points) out.Add(OL_2dFloatPoint(static_cast<float>(p.x), static_cast<float>(p.y)));
+    return out;
+}
+
+// A shape of the flattened points of curve, divided by chordFactor, at most the sink's room of
+// them.
+PlotShape* FlattenCubic(const OL_BSpline& curve, const ShapeSink& sink, double chordFactor)
+{
     float* xs = nullptr;
     float* ys = nullptr;
     // Flattened once, no further than the room left: a spline needing more is dropped where
     // the room runs out and ends the import.
     bool pastLimit = false;
-    int n = curve.Subdivide(xs, ys, nullptr, 10.0f, 0.17453292f, static_cast<size_t>(std::max<int64_t>(sink.Room(), 0)),
-                            &pastLimit);
-    if (pastLimit) throw DxfImportFailure();
+    const int n = curve.Subdivide(xs, ys, nullptr, kSplineAcross, kSplineRatio,
+                                  static_cast<size_t>(std::max<int64_t>(sink.Room(), 0)), &pastLimit);
+    if (pastLimit) throw DxfImportFailure(DispatchRefusal::kOverPointBudget);
+    const float back = static_cast<float>(1.0 / chordFactor);
     auto shape = std::make_unique<PlotShape>();
     if (n > 0 && shape->ReserveExactly(1, n))
-        for (int i = 0; i < n; ++i) shape->AddPointAtLastPl(xs[i], ys[i]);
+        for (int i = 0; i < n; ++i) shape->AddPointAtLastPl(xs[i] * back, ys[i] * back);
     std::free(xs);
     std::free(ys);
     return shape->GetTolPtNum() > 0 ? shape.release() : nullptr;
+}
+
+// A spline given by its control points: over the file's knots when it gives degree +
+// controls + 1 of them, else the clamped uniform ones. A cubic without weights is flattened as
+// a cubic B-spline through its points at the inner knots (the file's fit points when it gives
+// one for each); any other degree, or weights, as the curve itself.
+PlotShape* ConvertControlSpline(const DRW_Spline& spline, const ShapeSink& sink, double chordFactor)
+{
+    const std::vector<NurbsCurve::Point> controls = SplinePoints(spline.controllist, chordFactor);
+    const int k = static_cast<int>(controls.size()), degree = spline.degree;
+    std::vector<double> knots = spline.knotslist.size() == static_cast<size_t>(k) + degree + 1
+                                    ? spline.knotslist
+                                    : NurbsCurve::ClampedUniformKnots(degree, k);
+    NurbsCurve curve;
+    if (!curve.Create(degree, std::move(knots), controls, spline.weightlist)) RefuseSpline();
+    if (degree != 3 || curve.IsRational()) {
+        std::vector<float> xy;
+        // The evaluations are bounded with the points: a curve of a high degree costs the square
+        // of it per evaluation, and one wavy enough would otherwise hold the load for minutes.
+        const size_t evaluations = static_cast<size_t>(kSplineWorkPerPoint * kLoadPointBudget) /
+                                   (static_cast<size_t>(degree + 1) * static_cast<size_t>(degree + 1));
+        if (!curve.Flatten(kSplineAcross, static_cast<size_t>(std::max<int64_t>(sink.Room(), 0)), evaluations, xy))
+            throw DxfImportFailure(DispatchRefusal::kOverPointBudget);
+        const float back = static_cast<float>(1.0 / chordFactor);
+        // Weights far apart can carry a point past the float range: such a curve cannot be cut.
+        for (float v : xy)
+            if (!std::isfinite(v)) RefuseSpline();
+        auto shape = std::make_unique<PlotShape>();
+        const int n = static_cast<int>(xy.size() / 2);
+        if (n > 0 && shape->ReserveExactly(1, n))
+            for (int i = 0; i < n; ++i) shape->AddPointAtLastPl(xy[2 * i] * back, xy[2 * i + 1] * back);
+        return shape->GetTolPtNum() > 0 ? shape.release() : nullptr;
+    }
+    // The cubic flattening starts and ends at the end control points: unclamped knots are
+    // clamped first, which leaves the curve as it is.
+    curve.ClampEnds();
+    std::vector<float> floatKnots;
+    for (double t : curve.Knots()) floatKnots.push_back(static_cast<float>(t));
+    const CArray<OL_2dFloatPoint> cubicControls = FloatPoints(curve.Controls());
+    CArray<OL_2dFloatPoint> fit;
+    if (spline.fitlist.size() == static_cast<size_t>(k) - 2) fit = FloatPoints(SplinePoints(spline.fitlist, chordFactor));
+    OL_BSpline cubic;
+    if (!cubic.Create(floatKnots, cubicControls, fit.GetSize() > 0 ? &fit : nullptr)) RefuseSpline();
+    return FlattenCubic(cubic, sink, chordFactor);
+}
+
+// The direction of a tangent the file gives; null for none (a zero or non-finite one).
+const OL_2dFloatPoint* GivenDirection(const DRW_Coord& tangent, OL_2dFloatPoint& direction)
+{
+    if (!Finite(tangent.x) || !Finite(tangent.y) || (tangent.x == 0.0 && tangent.y == 0.0)) return nullptr;
+    const double length = std::hypot(tangent.x, tangent.y);
+    direction = OL_2dFloatPoint(static_cast<float>(tangent.x / length), static_cast<float>(tangent.y / length));
+    return &direction;
+}
+
+// A spline given only by its fit points: the cubic through them (straight segments for
+// degree 1), with the file's end tangents when it gives them. A closed one returns to its
+// first point, smoothly when no tangent says otherwise.
+PlotShape* ConvertFitSpline(const DRW_Spline& spline, const ShapeSink& sink, double chordFactor)
+{
+    CArray<OL_2dFloatPoint> fit = FloatPoints(SplinePoints(spline.fitlist, chordFactor));
+    OL_2dFloatPoint startDirection, endDirection;
+    const OL_2dFloatPoint* start = GivenDirection(spline.tgStart, startDirection);
+    const OL_2dFloatPoint* end = GivenDirection(spline.tgEnd, endDirection);
+    const int n = fit.GetSize();
+    if ((spline.flags & 1) != 0 && !(fit[0] == fit[n - 1])) {
+        if (!start && !end && n >= 3) {
+            startDirection = endDirection = fit[1] - fit[n - 1];
+            start = &startDirection;
+            end = &endDirection;
+        }
+        fit.Add(fit[0]);
+    }
+    if (spline.degree == 1) {
+        RequireRoom(sink, fit.GetSize());
+        const float back = static_cast<float>(1.0 / chordFactor);
+        auto shape = std::make_unique<PlotShape>();
+        shape->ReserveExactly(1, fit.GetSize());
+        for (const OL_2dFloatPoint& p : fit) shape->AddPointAtLastPl(p.x * back, p.y * back);
+        return shape.release();
+    }
+    OL_BSpline cubic;
+    if (!cubic.Interpolate(fit, start, end)) RefuseSpline();
+    return FlattenCubic(cubic, sink, chordFactor);
+}
+
+// A spline of degree 1 or more, by its control points or, without enough of them, by its fit
+// points; one that neither draws ends the import.
+PlotShape* ConvertSpline(const DRW_Spline& spline, const ShapeSink& sink, double chordFactor)
+{
+    if (spline.degree >= 1 && spline.controllist.size() >= static_cast<size_t>(spline.degree) + 1)
+        return ConvertControlSpline(spline, sink, chordFactor);
+    if (spline.degree >= 1 && spline.fitlist.size() >= 2) return ConvertFitSpline(spline, sink, chordFactor);
+    RefuseSpline();
 }
 
 // True when bytes is well-formed UTF-8.
@@ -300,20 +415,17 @@ double BoxHeight(const ShxBox& box) { return static_cast<double>(box.Height64())
 
 PlotShape* ConvertText(const DRW_Text& text, const ShapeSink& sink, const DxfDrawingData& data)
 {
-    CStringA bytes = DxfTextBytes(text.text, data);
     PlotChar glyphs;
     double boxHeight = 0.0;
     if (glFontLibType == 1) {
         const PlotFontLibArray* fonts = PlotFontLibArray::GetGlobalFontLib();
-        CString wide(bytes);
-        int size = WideCharToMultiByte(950, 0, wide.GetString(), wide.GetLength(), nullptr, 0, nullptr, nullptr);
-        std::string big(static_cast<size_t>(std::max(size, 0)), '\0');
-        if (size > 0) WideCharToMultiByte(950, 0, wide.GetString(), wide.GetLength(), big.data(), size, nullptr, nullptr);
-        RequireRoom(sink, fonts->PlotStringPointCount(CStringA(big)));
-        fonts->FindPlotString(CStringA(big), glyphs);
+        const CStringA big = DxfTextInCodePage(text.text, data, 950);
+        RequireRoom(sink, fonts->PlotStringPointCount(big));
+        fonts->FindPlotString(big, glyphs);
         boxHeight = BoxHeight(fonts->GetBigFontLib().GetArea());
     } else {
         const PlotFontLib* font = PlotFontLib::GetGlobalFontLib();
+        const CStringA bytes = DxfTextInCodePage(text.text, data, CP_ACP);
         RequireRoom(sink, font->PlotStringPointCount(bytes));
         font->FindPlotString(bytes, glyphs);
         boxHeight = BoxHeight(font->GetArea());
@@ -336,9 +448,9 @@ PlotShape* ConvertText(const DRW_Text& text, const ShapeSink& sink, const DxfDra
 // Places the lines of an MTEXT by its attachment point, angle and insertion point.
 void ConvertMText(const DRW_MText& mtext, ShapeSink& sink, const DxfDrawingData& data)
 {
-    MTextParser parser(DxfTextBytes(mtext.text, data), mtext.height, sink.Room());
+    MTextParser parser(DxfTextInCodePage(mtext.text, data, CP_ACP), mtext.height, sink.Room());
     parser.Parse();
-    if (parser.PointRoomExceeded()) throw DxfImportFailure();
+    if (parser.PointRoomExceeded()) throw DxfImportFailure(DispatchRefusal::kOverPointBudget);
     PlotShapeList& lines = parser.Shapes();
     if (!lines.HeadShape()) return;
     CArea box = lines.CalArea(1);
@@ -362,14 +474,16 @@ void ConvertMText(const DRW_MText& mtext, ShapeSink& sink, const DxfDrawingData&
     }
 }
 
-// Converts an entity other than an insert into the sink.
-void ConvertOwnShapes(const DRW_Entity& entity, ShapeSink& sink, const DxfDrawingData& data)
+// Converts an entity other than an insert into the sink, its curves within the chord
+// tolerance divided by the factor of chordLevel.
+void ConvertOwnShapes(const DRW_Entity& entity, ShapeSink& sink, const DxfDrawingData& data, int chordLevel)
 {
+    const double factor = ChordFactor(chordLevel);
     PlotShape* shape = nullptr;
     switch (entity.eType) {
-    case DRW::ARC: shape = ConvertArc(static_cast<const DRW_Arc&>(entity)); break;
-    case DRW::CIRCLE: shape = ConvertCircle(static_cast<const DRW_Circle&>(entity)); break;
-    case DRW::ELLIPSE: shape = ConvertEllipse(static_cast<const DRW_Ellipse&>(entity)); break;
+    case DRW::ARC: shape = ConvertArc(static_cast<const DRW_Arc&>(entity), factor); break;
+    case DRW::CIRCLE: shape = ConvertCircle(static_cast<const DRW_Circle&>(entity), factor); break;
+    case DRW::ELLIPSE: shape = ConvertEllipse(static_cast<const DRW_Ellipse&>(entity), factor); break;
     case DRW::LINE: {
         const auto& line = static_cast<const DRW_Line&>(entity);
         shape = new PlotShape();
@@ -380,16 +494,16 @@ void ConvertOwnShapes(const DRW_Entity& entity, ShapeSink& sink, const DxfDrawin
     }
     case DRW::LWPOLYLINE: {
         const auto& pl = static_cast<const DRW_LWPolyline&>(entity);
-        shape = MakeBulgePolyline(pl.vertlist, (pl.flags & 1) != 0);
+        shape = MakeBulgePolyline(pl.vertlist, (pl.flags & 1) != 0, factor);
         break;
     }
     case DRW::MTEXT: ConvertMText(static_cast<const DRW_MText&>(entity), sink, data); return;
     case DRW::POLYLINE: {
         const auto& pl = static_cast<const DRW_Polyline&>(entity);
-        shape = MakeBulgePolyline(pl.vertlist, (pl.flags & 1) != 0);
+        shape = MakeBulgePolyline(pl.vertlist, (pl.flags & 1) != 0, factor);
         break;
     }
-    case DRW::SPLINE: shape = ConvertSpline(static_cast<const DRW_Spline&>(entity), sink); break;
+    case DRW::SPLINE: shape = ConvertSpline(static_cast<const DRW_Spline&>(entity), sink, factor); break;
     case DRW::TEXT: shape = ConvertText(static_cast<const DRW_Text&>(entity), sink, data); break;
     default: return;
     }
@@ -399,26 +513,101 @@ void ConvertOwnShapes(const DRW_Entity& entity, ShapeSink& sink, const DxfDrawin
 // The name of the blocks an insert places: "noname" for none.
 std::string InsertedName(const DRW_Insert& insert) { return insert.name.empty() ? std::string("noname") : insert.name; }
 
-// The shapes a block's entity (an insert aside) makes on its own, made at the block's first
-// insert. The insert being counted copies each of them at least once, so all made for it
-// together must fit the room left.
-const PlotShapeList& BlockShapes(const DRW_Entity& entity, DxfDrawingData& data)
+// How the copies of an insert are placed, in plotter units: a point p of a block, taken from
+// its base point, goes to (x, y) + rotation (scale p + (column x columnStep, row x rowStep)).
+struct InsertPlacement {
+    double x = 0.0, y = 0.0;
+    double cosA = 1.0, sinA = 0.0;
+    double xScale = 1.0, yScale = 1.0;
+    int64_t columns = 1, rows = 1;
+    double columnStep = 0.0, rowStep = 0.0;
+    // The chord level that keeps curves scaled by this insert within the tolerance.
+    int chordLevel = 0;
+
+    int64_t Copies() const { return columns * rows; }
+};
+
+// The placement of insert; false when one of its values is not finite or sends a point past
+// the float range (such an insert gives nothing). Column and row counts below 1 count as 1.
+bool PlacementOf(const DRW_Insert& insert, InsertPlacement& place)
 {
-    auto held = data.blockShapes.find(&entity);
+    place.x = insert.basePoint.x * kUnitsPerMm;
+    place.y = insert.basePoint.y * kUnitsPerMm;
+    place.xScale = insert.xscale;
+    place.yScale = insert.yscale;
+    place.columnStep = insert.colspace * kUnitsPerMm;
+    place.rowStep = insert.rowspace * kUnitsPerMm;
+    for (double v : {place.x, place.y, place.xScale, place.yScale, place.columnStep, place.rowStep, insert.angle})
+        if (!FitsFloat(v)) return false;
+    if (insert.angle != 0.0) {
+        place.cosA = std::cos(insert.angle);
+        place.sinA = std::sin(insert.angle);
+    }
+    place.columns = std::max(insert.colcount, 1);
+    place.rows = std::max(insert.rowcount, 1);
+    place.chordLevel = ChordLevelOf(std::max(std::fabs(place.xScale), std::fabs(place.yScale)));
+    return true;
+}
+
+// a x b, held just past the point budget.
+int64_t CopiesCost(int64_t a, int64_t b)
+{
+    if (a == 0 || b == 0) return 0;
+    return a > (kLoadPointBudget + 1) / b ? kLoadPointBudget + 1 : a * b;
+}
+
+// Places shape as copy (column, row) of place: false, leaving it unusable, when a point
+// leaves the float range.
+bool PlaceCopy(PlotShape& shape, const InsertPlacement& place, int64_t column, int64_t row)
+{
+    const double ox = column * place.columnStep, oy = row * place.rowStep;
+    const double a = place.cosA * place.xScale, b = -place.sinA * place.yScale;
+    const double c = place.sinA * place.xScale, d = place.cosA * place.yScale;
+    const double e = place.x + place.cosA * ox - place.sinA * oy, f = place.y + place.sinA * ox + place.cosA * oy;
+    // A shape within the 32-bit bounds moved by far less than the float range stays within it:
+    // a plain move, its bounds moved with it.
+    const CArea& box = shape.GetArea();
+    constexpr double kSafeMove = 1e30;
+    if (a == 1.0 && b == 0.0 && c == 0.0 && d == 1.0 && std::fabs(e) < kSafeMove && std::fabs(f) < kSafeMove &&
+        !box.IsInvalid() && box.xmin > INT32_MIN && box.ymin > INT32_MIN && box.xmax < INT32_MAX && box.ymax < INT32_MAX) {
+        shape.Move(static_cast<float>(e), static_cast<float>(f));
+        return true;
+    }
+    int32_t count = 0;
+    float* xy = shape.GetPl(0, count);
+    for (int i = 0; i < shape.GetTolPtNum(); ++i) {
+        const double px = xy[2 * i], py = xy[2 * i + 1];
+        const double x = a * px + b * py + e, y = c * px + d * py + f;
+        if (!FitsFloat(x) || !FitsFloat(y)) return false;
+        xy[2 * i] = static_cast<float>(x);
+        xy[2 * i + 1] = static_cast<float>(y);
+    }
+    shape.CalArea();
+    return true;
+}
+
+// The shapes a block's entity (an insert aside) makes on its own at a chord level, made at
+// the first insert of the block at that level. The insert being counted copies each of them
+// at least once, so all made for it together must fit the room left.
+const PlotShapeList& BlockShapes(const DRW_Entity& entity, int chordLevel, DxfDrawingData& data)
+{
+    const auto key = std::make_pair(&entity, chordLevel);
+    auto held = data.blockShapes.find(key);
     if (held != data.blockShapes.end()) return *held->second;
     CountConversion(data);
     auto shapes = std::make_unique<PlotShapeList>();
     ShapeSink sink{*shapes, PointRoom(data) - data.blockShapePoints};
-    ConvertOwnShapes(entity, sink, data);
+    ConvertOwnShapes(entity, sink, data, chordLevel);
     data.blockShapePoints += sink.made;
-    return *data.blockShapes.emplace(&entity, std::move(shapes)).first->second;
+    return *data.blockShapes.emplace(key, std::move(shapes)).first->second;
 }
 
 // Ends the import when what an insert adds would pass the points or conversions left.
 void RequireRoom(const DxfDrawingData& data, const DxfInsertCost& cost)
 {
     RequireRoom(data, cost.points);
-    if (cost.conversions > DxfImportLimits::kMaxConversions - data.conversions) throw DxfImportFailure();
+    if (cost.conversions > DxfImportLimits::kMaxConversions - data.conversions)
+        throw DxfImportFailure(DispatchRefusal::kDxfTooManyEntities);
 }
 
 // Adds points and conversions to cost; ends the import when the cost passes the room left.
@@ -431,39 +620,48 @@ void AddCost(DxfInsertCost& cost, int64_t points, int64_t conversions, const Dxf
     RequireRoom(data, cost);
 }
 
-// Works out what one insert of the blocks of name adds, before any of it is made, making
-// the blocks' own shapes on the way. A name inserted within itself, nesting past the depth
-// limit, or a count past the room left ends the import.
-const DxfInsertCost& InsertCost(const std::string& name, DxfDrawingData& data)
+// Works out what one copy of an insert of the blocks of name at chordLevel adds, before any of
+// it is made, making the blocks' own shapes on the way. A name inserted within itself,
+// nesting past the depth limit, or a count past the room left ends the import.
+const DxfInsertCost& InsertCost(const std::string& name, int chordLevel, DxfDrawingData& data)
 {
-    auto known = data.insertCosts.find(name);
-    if (known != data.insertCosts.end()) return known->second;
+    auto named = data.insertCosts.find(name);
+    if (named != data.insertCosts.end()) {
+        auto known = named->second.find(chordLevel);
+        if (known != named->second.end()) return known->second;
+    }
     // A block that inserts itself, directly or through others, cannot be expanded.
     if (std::find(data.costing.begin(), data.costing.end(), name) != data.costing.end())
-        throw DxfImportFailure(DispatchRefusal::kDxfRejected);
-    if (static_cast<int>(data.costing.size()) >= DxfImportLimits::kMaxInsertDepth) throw DxfImportFailure();
+        throw DxfImportFailure(DispatchRefusal::kDxfInsertCycle);
+    if (static_cast<int>(data.costing.size()) >= DxfImportLimits::kMaxInsertDepth)
+        throw DxfImportFailure(DispatchRefusal::kDxfNestingTooDeep);
     // The block shapes made while an outermost insert is counted are the ones it will copy.
     if (data.costing.empty()) data.blockShapePoints = 0;
     data.costing.push_back(name);
     DxfInsertCost cost;
-    auto named = data.blocksByName.find(name);
-    if (named != data.blocksByName.end()) {
-        for (const dx_ifaceBlock* block : named->second) {
+    auto blocks = data.blocksByName.find(name);
+    if (blocks != data.blocksByName.end()) {
+        for (const dx_ifaceBlock* block : blocks->second) {
             for (const auto& e : block->ent) {
                 int64_t points = 0, conversions = 1;
                 if (e->eType == DRW::INSERT) {
-                    const DxfInsertCost& nested = InsertCost(InsertedName(static_cast<const DRW_Insert&>(*e)), data);
-                    points = nested.points;
-                    conversions += nested.conversions;
+                    const auto& nested = static_cast<const DRW_Insert&>(*e);
+                    InsertPlacement place;
+                    if (PlacementOf(nested, place)) {
+                        const int level = std::min(chordLevel + place.chordLevel, DxfImportLimits::kMaxChordLevel);
+                        const DxfInsertCost& inner = InsertCost(InsertedName(nested), level, data);
+                        points = CopiesCost(inner.points, place.Copies());
+                        conversions += inner.conversions;
+                    }
                 } else {
-                    points = PointsOf(BlockShapes(*e, data));
+                    points = PointsOf(BlockShapes(*e, chordLevel, data));
                 }
                 AddCost(cost, points, conversions, data);
             }
         }
     }
     data.costing.pop_back();
-    return data.insertCosts.emplace(name, cost).first->second;
+    return data.insertCosts[name].emplace(chordLevel, cost).first->second;
 }
 
 // Counts what the inserts of the model space add together, before anything is made: a
@@ -473,9 +671,34 @@ void CountModelSpaceInserts(DxfDrawingData& data)
     DxfInsertCost total;
     for (const auto& e : data.mBlock->ent) {
         if (e->eType != DRW::INSERT) continue;
-        const DxfInsertCost& cost = InsertCost(InsertedName(static_cast<const DRW_Insert&>(*e)), data);
-        AddCost(total, cost.points, 1 + cost.conversions, data);
+        const auto& insert = static_cast<const DRW_Insert&>(*e);
+        InsertPlacement place;
+        if (!PlacementOf(insert, place)) continue;
+        const DxfInsertCost& cost = InsertCost(InsertedName(insert), place.chordLevel, data);
+        AddCost(total, CopiesCost(cost.points, place.Copies()), 1 + cost.conversions, data);
     }
+}
+
+// True when the drawing names how its texts are encoded and the reader decoded them: UTF-8
+// from AC1021 on, or before it a code page of the header that the reader has a table of.
+bool TextsDecoded(const DxfDrawingData& data)
+{
+    if (!data.hasHeader) return false;
+    const auto& vars = data.headerC.vars;
+    auto version = vars.find("$ACADVER");
+    if (version == vars.end() || version->second->type() != DRW_Variant::STRING) return false;
+    DRW_TextCodec codec;
+    codec.setVersion(*version->second->content.s, true);
+    if (codec.getVersion() >= DRW::AC1021) return true;
+    if (codec.getVersion() != DRW::AC1009 && codec.getVersion() != DRW::AC1015) return false;
+    auto page = vars.find("$DWGCODEPAGE");
+    if (page == vars.end() || page->second->type() != DRW_Variant::STRING) return false;
+    std::string name = *page->second->content.s;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    static const char* const kDecodedPages[] = {"ANSI_874",  "ANSI_932",  "ANSI_936",  "ANSI_949",  "ANSI_950",
+                                                "ANSI_1250", "ANSI_1251", "ANSI_1252", "ANSI_1253", "ANSI_1254",
+                                                "ANSI_1255", "ANSI_1256", "ANSI_1257", "ANSI_1258"};
+    return std::find(std::begin(kDecodedPages), std::end(kDecodedPages), name) != std::end(kDecodedPages);
 }
 
 }  // namespace
@@ -492,14 +715,15 @@ int DxfChordCount(double sweep, double step)
     return n <= DxfImportLimits::kMaxChords ? n : 0;
 }
 
-bool AppendBulgeArc(PlotShape& shape, const DRW_Vertex2D& vertex, const DRW_Vertex2D& next)
+bool AppendBulgeArc(PlotShape& shape, const DRW_Vertex2D& vertex, const DRW_Vertex2D& next, double chordFactor)
 {
-    return AppendBulge(shape, vertex.x, vertex.y, vertex.bulge, next.x, next.y);
+    return AppendBulge(shape, vertex.x, vertex.y, vertex.bulge, next.x, next.y, chordFactor);
 }
 
-bool AppendBulgeArc(PlotShape& shape, const DRW_Vertex& vertex, const DRW_Vertex& next)
+bool AppendBulgeArc(PlotShape& shape, const DRW_Vertex& vertex, const DRW_Vertex& next, double chordFactor)
 {
-    return AppendBulge(shape, vertex.basePoint.x, vertex.basePoint.y, vertex.bulge, next.basePoint.x, next.basePoint.y);
+    return AppendBulge(shape, vertex.basePoint.x, vertex.basePoint.y, vertex.bulge, next.basePoint.x, next.basePoint.y,
+                       chordFactor);
 }
 
 int DxfEntityPenIndex(const DRW_Entity& entity, const DxfDrawingData& data)
@@ -530,37 +754,83 @@ CStringA DxfTextBytes(const std::string& utf8, const DxfDrawingData& data)
     return CStringA(codec.fromUtf8(utf8));
 }
 
-void ExpandDxfInsert(const DRW_Insert& insert, PlotShapeList& out, DxfDrawingData& data)
+CStringA DxfTextInCodePage(const std::string& utf8, const DxfDrawingData& data, UINT codePage)
 {
+    CString text;
+    if (TextsDecoded(data) && IsValidUtf8(utf8)) {
+        text = CString::FromUtf8(utf8);
+    } else {
+        CStringA bytes = DxfTextBytes(utf8, data);
+        if (codePage == CP_ACP) return bytes;
+        text = CString(bytes);
+    }
+    const int size = WideCharToMultiByte(codePage, 0, text.GetString(), text.GetLength(), nullptr, 0, nullptr, nullptr);
+    std::string encoded(static_cast<size_t>(std::max(size, 0)), '\0');
+    if (size > 0) WideCharToMultiByte(codePage, 0, text.GetString(), text.GetLength(), encoded.data(), size, nullptr, nullptr);
+    return CStringA(encoded);
+}
+
+void ExpandDxfInsert(const DRW_Insert& insert, PlotShapeList& out, DxfDrawingData& data, int chordLevel)
+{
+    InsertPlacement place;
+    if (!PlacementOf(insert, place)) return;
     const std::string name = InsertedName(insert);
-    // Counted before anything is made: an insert past the budget is refused unbuilt.
-    RequireRoom(data, InsertCost(name, data));
+    const int level = std::min(chordLevel + place.chordLevel, DxfImportLimits::kMaxChordLevel);
+    // Counted before anything is made, every copy: an insert past the budget is refused unbuilt.
+    const DxfInsertCost& cost = InsertCost(name, level, data);
+    RequireRoom(data, DxfInsertCost{CopiesCost(cost.points, place.Copies()), cost.conversions});
+    // The blocks' shapes, each block's base point moved to the origin.
     PlotShapeList collected;
     auto named = data.blocksByName.find(name);
     if (named != data.blocksByName.end()) {
         for (const dx_ifaceBlock* block : named->second) {
+            const double bx = block->basePoint.x * kUnitsPerMm, by = block->basePoint.y * kUnitsPerMm;
+            const bool offBase = (bx != 0.0 || by != 0.0) && FitsFloat(bx) && FitsFloat(by);
+            PlotShapeList own;
+            PlotShapeList& into = offBase ? own : collected;
             for (const auto& e : block->ent) {
+                CountConversion(data);
                 if (e->eType == DRW::INSERT) {
-                    ConvertDxfEntity(*e, collected, data);
+                    ExpandDxfInsert(static_cast<const DRW_Insert&>(*e), into, data, level);
                     continue;
                 }
-                CountConversion(data);
-                const PlotShapeList& shapes = BlockShapes(*e, data);
+                const PlotShapeList& shapes = BlockShapes(*e, level, data);
                 for (PlotShape* s = shapes.HeadShape(); s; s = shapes.ShapeAfter(s)) {
                     data.points += s->GetTolPtNum();
-                    collected.AddTail(s->NewCopy());
+                    into.AddTail(s->NewCopy());
                 }
+            }
+            while (PlotShape* s = own.HeadShape()) {
+                s->GoOut();
+                s->Move(static_cast<float>(-bx), static_cast<float>(-by));
+                collected.AddTail(s);
             }
         }
     }
-    double dx = insert.basePoint.x * kUnitsPerMm, dy = insert.basePoint.y * kUnitsPerMm;
-    if (!FitsFloat(dx) || !FitsFloat(dy)) return;
     int colour = DxfEntityPenIndex(insert, data);
-    while (PlotShape* s = collected.HeadShape()) {
-        s->GoOut();
-        s->Move(static_cast<float>(dx), static_cast<float>(dy));
+    for (PlotShape* s = collected.HeadShape(); s; s = collected.ShapeAfter(s))
         if (s->GetPenIndex() == 0) s->SetPenIndex(colour);
-        out.AddTail(s);
+    // Every cell of the array but the last takes copies; the last takes the shapes themselves.
+    for (int64_t row = 0; row < place.rows && collected.HeadShape(); ++row) {
+        for (int64_t column = 0; column < place.columns; ++column) {
+            const bool last = row + 1 == place.rows && column + 1 == place.columns;
+            for (PlotShape* s = collected.HeadShape(); s;) {
+                PlotShape* next = collected.ShapeAfter(s);
+                PlotShape* copy = s;
+                if (last) {
+                    s->GoOut();
+                } else {
+                    copy = s->NewCopy();
+                    data.points += copy->GetTolPtNum();
+                }
+                if (PlaceCopy(*copy, place, column, row)) {
+                    out.AddTail(copy);
+                } else {
+                    delete copy;
+                }
+                s = next;
+            }
+        }
     }
 }
 
@@ -572,7 +842,7 @@ void ConvertDxfEntity(const DRW_Entity& entity, PlotShapeList& out, DxfDrawingDa
         return;
     }
     ShapeSink sink{out, PointRoom(data)};
-    ConvertOwnShapes(entity, sink, data);
+    ConvertOwnShapes(entity, sink, data, 0);
     data.points += sink.made;
 }
 

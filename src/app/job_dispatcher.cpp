@@ -15,6 +15,7 @@
 #include "app/list_lines.h"
 #include "app/list_rows.h"
 #include "app/pagination.h"
+#include "app/preparation_memory.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
 #include "app/string_table.h"
@@ -215,6 +216,9 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     // Pagination would never end on a width under one unit, and clipping would drop everything.
     if (input->pageValues.cutWidth < kMinCutWidth || input->pageValues.cutHeight < 1)
         return refuse(DispatchRefusal::kNoUsableWidth);
+    // A preparation that the memory available now cannot hold would have the system end the
+    // program: it is refused before it begins.
+    if (!PreparationFitsInMemory(*task->GetCutList())) return refuse(DispatchRefusal::kOverAvailableMemory);
 
     input->machineKey = key;
     input->jobRef = task->jobRef;
@@ -322,6 +326,10 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
     const uint8_t jetLevel = machine->task.jetLevel;
     const uint32_t key = machine->ip;
     lock.Unlock();
+    if (result.paginated)
+        paginatedHandOvers_[key] = task->jobRef;
+    else
+        paginatedHandOvers_.erase(key);
 
     const Limit_PARAM& range = result.range;
     server_.SendJetHeadConfig(machine);
@@ -343,8 +351,21 @@ void CDocCorvane::ApplyPreparation(JobPreparation& preparation)
     }
 }
 
-void CDocCorvane::OnHandOverWithdrawn(uint32_t jobRef)
+void CDocCorvane::OnHandOverWithdrawn(uint32_t machineKey, uint32_t jobRef)
 {
+    // The withdrawn job is the machine's last hand-over. A start that paginated afresh wrote
+    // the folder's pages and start state for a job that was never cut: they go, or the next
+    // start of the program would offer it as interrupted. A resumed or chosen page leaves the
+    // folder's own job as interrupted as it was.
+    const auto paginated = paginatedHandOvers_.find(machineKey);
+    if (paginated != paginatedHandOvers_.end() && paginated->second == jobRef) {
+        paginatedHandOvers_.erase(paginated);
+        CSingleLock lock(&server_.GetLock(), TRUE);
+        const NET_Machine* machine = server_.FindMachineByKey(machineKey);
+        const CString folder = machine != nullptr ? GetMachineStateFolder(*machine) : CString();
+        lock.Unlock();
+        if (!folder.IsEmpty()) RemoveResumeState(folder);
+    }
     if (CPrintTask* task = FindJobByReference(jobRef)) TellDispatchRefusal(task, DispatchRefusal::kMachineOffline);
 }
 

@@ -551,20 +551,17 @@ std::optional<CArea> SplitShapesByTool(PlotShapeList& shapes, PlotShapeList& cut
 bool OrderCutsByLoops(PlotShapeList& cut, const uint8_t penTable[8], int threads, const PreparationProgress& progress)
 {
     // Mau-8 shapes are held back to go last, the selected pens' shapes (their bounds worked out
-    // anew) are recognised apart, the rest stays: one walk, the shapes classed on the threads.
-    PlotShapeList holding, knife, result, others;
+    // anew) are recognised apart, the rest stays: the pen filter does both in one walk, the
+    // shapes classed on the threads.
+    PlotShapeList holding, knife, result;
     OL_List loops;
-    const FreeLeftInBackground leftOver(holding, knife, result, others, loops);
-    PlotShapeList* into[] = {&others, &holding, &knife};
-    const std::vector<CArea> bounds = PartitionInRuns(cut, into, 3, threads, [penTable](PlotShape& s) -> size_t {
-        if (s.GetMauIndex() == kKeptWholeMau) return 1;
-        if (!IsSelectedPenShape(s, penTable)) return 0;
-        s.CalArea();
-        return 2;
-    }, nullptr, [&progress] { return ContinuePreparation(progress, 0); });
-    if (bounds.empty()) return false;
-    if (knife.Count() > 0) knife.SetArea(bounds[2]);
-    cut.Append(&others);
+    const FreeLeftInBackground leftOver(holding, knife, result, loops);
+    PenFilterRun filter;
+    filter.threads = threads;
+    filter.proceed = [&progress] { return ContinuePreparation(progress, 0); };
+    filter.aside = &holding;
+    filter.setAside = [](const PlotShape& s) { return s.GetMauIndex() == kKeptWholeMau; };
+    if (!MoveSelectedPensToList(penTable, cut, knife, filter)) return false;
     PlotShapeList& rest = cut;
     if (!ContinuePreparation(progress, 0)) return false;
     // The two recognitions share the first part of the progress by their shapes.

@@ -1,6 +1,7 @@
 // The preparation worker of a dispatch: the page, its geometry and its preview, off the GUI thread.
 #include "app/job_preparation.h"
 
+#include "app/auto_dir_scale.h"
 #include "app/page_files_writing.h"
 #include "app/resume_state.h"
 #include "machinelink/net_machine.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,11 +29,10 @@ constexpr int kPreparedPercent = 99;
 // Reads the page the source names from the folder into shapes; false when there is none.
 bool ReadFolderPage(const JobPreparationInput& input, PlotShapeList& shapes, int32_t& page, int32_t& pageCount)
 {
-    page = input.page;
-    const bool known = input.source == PageSource::kResume
-                           ? FindResumePage(input.folder, input.jobPath, page, pageCount) != 0
-                           : CheckJobPage(input.folder, input.jobPath, page, pageCount) != 0;
-    return known && ReadPageFile(GetPageFilePath(input.folder, page), shapes);
+    page = input.source == PageSource::kResume
+               ? ResumeJobFromPages(input.folder, input.jobPath, shapes, pageCount)
+               : LoadJobPage(input.folder, input.jobPath, input.page, shapes, pageCount);
+    return page >= 0;
 }
 
 // The preview of a motion list, whose shapes in order are shapes: a copy of it back in job
@@ -80,17 +82,17 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
     // The page comes from the pagination or the folder, up to pageEnd; the geometry follows
     // up to kGeometryPercent, then the preview.
     int pageEnd = kReadPagePercent;
-    // The page files written meanwhile; every way out of here waits for them, and a stop
-    // gives up those not yet written.
+    // The page files written meanwhile; every way out of here waits for them. The way to the
+    // hand-over waited for them whole; any other (a stop, a refusal, a failure thrown) gives
+    // up those not yet written, since the start that wanted them is dropped.
     std::unique_ptr<PageFilesWriting> pageFiles;
-    struct StopFilesWhenCancelled {
+    struct StopFilesOnTheWayOut {
         std::unique_ptr<PageFilesWriting>& files;
-        const JobPreparationResult& result;
-        ~StopFilesWhenCancelled()
+        ~StopFilesOnTheWayOut()
         {
-            if (files && result.refusal == DispatchRefusal::kCancelled) files->Stop();
+            if (files) files->Stop();
         }
-    } stopFiles{pageFiles, result};
+    } stopFiles{pageFiles};
     PlotShapeList pageShapes;
     auto jetList = std::make_unique<PlotShapeCutList>();
     auto motionList = std::make_unique<PlotShapeCutList>();
@@ -132,7 +134,9 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
             return;
         }
         if (index < 0) {
-            result.refusal = index == kPaginationNotSaved ? DispatchRefusal::kPagesNotSaved : DispatchRefusal::kNoShapes;
+            result.refusal = index == kPaginationNotSaved        ? DispatchRefusal::kPagesNotSaved
+                             : index == kPaginationTooManyPages ? DispatchRefusal::kTooManyPages
+                                                                : DispatchRefusal::kNoShapes;
             return;
         }
         result.pageIndex = index;
@@ -164,10 +168,17 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         return;
     }
     // Without its files a job of several pages would cut its first page at every next-page
-    // dispatch.
-    if (pageFiles && !pageFiles->Saved() && result.pageCount > 1) {
-        result.refusal = DispatchRefusal::kPagesNotSaved;
-        return;
+    // dispatch. A stop while they are written is seen.
+    if (pageFiles) {
+        const bool saved = pageFiles->Saved([&progress] { return ContinuePreparation(progress, kPreparedPercent); });
+        if (!ContinuePreparation(progress, kPreparedPercent)) {
+            result.refusal = DispatchRefusal::kCancelled;
+            return;
+        }
+        if (!saved && result.pageCount > 1) {
+            result.refusal = DispatchRefusal::kPagesNotSaved;
+            return;
+        }
     }
     result.jetList = std::move(jetList);
     result.motionList = std::move(motionList);
@@ -222,8 +233,7 @@ void JobPreparation::CopyJobShapes()
     input_->jobSource = nullptr;
     input_->jobShapes = std::make_unique<PlotShapeList>();
     CopyListInRuns(*source, *input_->jobShapes, ShapeWorkerThreads(0));
-    if (input_->copyScale)
-        ScaleInRuns(*input_->jobShapes, input_->copyScale->first, input_->copyScale->second, ShapeWorkerThreads(0));
+    ApplyAutoDirScale(input_->copyScale, input_->jobShapes.get());
 }
 
 void JobPreparation::WaitUntilCopied(const PlotShapeList* list)
@@ -259,6 +269,14 @@ void JobPreparation::Run()
         Report(Stage(), percent);
         return !cancel_.load();
     };
+    // A failure thrown by any step refuses the start: what was made is freed, and the
+    // controller, with every other machine's link, goes on.
+    const auto refuse = [this](DispatchRefusal reason) {
+        result_.jetList.reset();
+        result_.motionList.reset();
+        result_.preview.reset();
+        result_.refusal = reason;
+    };
     try {
         // What the job's and the machine's last start held (the preview, the lists a stop let
         // go of) may still be on its way to the freeing thread: it goes back to the system before
@@ -267,11 +285,14 @@ void JobPreparation::Run()
         CopyJobShapes();
         RunPreparation(*input_, result_, stage, progress);
     } catch (const std::bad_alloc&) {
-        // The job is too big for this computer: what was made is freed and the start refused.
-        result_.jetList.reset();
-        result_.motionList.reset();
-        result_.preview.reset();
-        result_.refusal = DispatchRefusal::kOutOfMemory;
+        // The job is too big for this computer.
+        refuse(DispatchRefusal::kOutOfMemory);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Corvane: the preparation of \"%s\" failed: %s\n", jobPath_.ToUtf8().c_str(), e.what());
+        refuse(DispatchRefusal::kPreparationFailed);
+    } catch (...) {
+        std::fprintf(stderr, "Corvane: the preparation of \"%s\" failed\n", jobPath_.ToUtf8().c_str());
+        refuse(DispatchRefusal::kPreparationFailed);
     }
     input_.reset();
     // What the preparation made and let go of (the job's copy, the other pages, the steps

@@ -214,8 +214,9 @@ void MainFrameMessages::OnMachineStateChanged(NET_Machine* posted, LPARAM what)
     const int32_t jobState = machine->jobState;
     const uint32_t jobRef = machine->task.GetPrtTaskPointer();
     const uint32_t withdrawn = std::exchange(machine->withdrawnJob, 0u);
+    const uint32_t key = machine->ip;
     lock.Unlock();
-    if (withdrawn != 0) doc_.OnHandOverWithdrawn(withdrawn);
+    if (withdrawn != 0) doc_.OnHandOverWithdrawn(key, withdrawn);
     if (what != kMachineVersionChanged && online) {
         // The task data keeps a reference: only a job still listed is touched.
         CPrintTask* job = doc_.FindJobByReference(jobRef);
@@ -375,15 +376,9 @@ void MainFrameMessages::OnClientAccepted(CTCPClient1* client)
 {
     if (client == nullptr || CTCPClient1::FindClient(client) < 0) return;
     CString text(kJobListStartLine);
-    if (JobListRows* rows = doc_.GetJobRows())
-        for (int row = 0; row < rows->GetRowCount(); ++row) text += doc_.BuildJobLine(kLineInserted, row);
+    doc_.BuildAllJobStateLines(kLineInserted, text);
     text += kMachineListStartLine;
-    if (MachineListRows* rows = doc_.GetMachineRows()) {
-        CSingleLock lock(&doc_.GetServer().GetLock(), TRUE);
-        for (int row = 0; row < rows->GetRowCount(); ++row)
-            if (const NET_Machine* machine = rows->GetRowMachine(row))
-                text += MachineStateLine(kLineInserted, rows->GetRowChecked(row), row, MachineColumnTexts(*machine));
-    }
+    doc_.BuildAllMachineStateLines(kLineInserted, text);
     AppendJobCountLine(doc_.directoryPrint, text);
     client->AddToSendBufW(text.GetString(), text.GetLength());
 }

@@ -11,7 +11,10 @@
 #include "platform/cstring.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class PlotPageList;
@@ -25,14 +28,24 @@ public:
     PageFilesWriting(const PageFilesWriting&) = delete;
     PageFilesWriting& operator=(const PageFilesWriting&) = delete;
 
-    // Waits for the files; true when every one was written.
-    bool Saved();
+    // Waits for the files; true when every one was written. proceed is asked every few
+    // milliseconds meanwhile: once it says no, the writing is stopped (Stop) and the wait
+    // ends as soon as the writer let go of the folder.
+    bool Saved(const std::function<bool()>& proceed = {});
     // Gives up the files not yet written (the start they were for is dropped); the writing
     // ends at its next part.
     void Stop() { stop_.store(true); }
 
+    // Tests only, set while no writing runs: called on the writer as it begins, with whether
+    // the writing is to go on; it may block while that holds, as a slow disk would. Empty in
+    // the program.
+    static void SetWriterHookForTests(std::function<void(const std::function<bool()>& proceed)> hook);
+
 private:
     bool saved_ = false;
     std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool done_ = false;  // under lock_: the writer has ended
     std::thread thread_;
 };

@@ -228,13 +228,16 @@ struct CutItem {
 
 // Cuts pages off the cut work (the groups of loops, then the cut shapes in no loop, which the
 // lists own) and the print shapes until all are empty; false when progress cancelled it (told
-// the share of items placed, from startPercent to 100). Every page walks the cut work and
+// the share of items placed, from startPercent to 100), or with overPageBound set when a page
+// past MaxPagesAt(width) would be due. Every page walks the cut work and
 // then the print shapes in list order, each taken whole, split at the width (the right part
 // keeping its place) or left for a later page; its cut work is ordered in strips when
 // sortGroups is set.
 bool CutPages(OL_List& loops, PlotShapeList& lone, PlotShapeList& shapes, PlotPageList& pages, int32_t width,
-              bool sortGroups, const PageMachineValues& machine, const PreparationProgress& progress, int startPercent)
+              bool sortGroups, const PageMachineValues& machine, const PreparationProgress& progress, int startPercent,
+              bool& overPageBound)
 {
+    const int32_t maxPages = MaxPagesAt(width);
     const double w = width;
     const auto count = [&] { return static_cast<double>(loops.Count()) + lone.Count() + shapes.Count(); };
     const double items = count();
@@ -266,6 +269,10 @@ bool CutPages(OL_List& loops, PlotShapeList& lone, PlotShapeList& shapes, PlotPa
     const auto check = [&] { return ++placed % kItemsPerCancelCheck != 0 || tell(); };
     for (int pageIndex = 0; !cutLeft.Done() || !shapesLeft.Done(); ++pageIndex) {
         if (!tell()) return false;
+        if (pageIndex >= maxPages) {
+            overPageBound = true;
+            return false;
+        }
         cutLeft.Reach(moved, width, pageIndex > 0, false, moveItem);
         shapesLeft.Reach(moved, width, pageIndex > 0, false, moveShape);
         double left = w;
@@ -386,6 +393,17 @@ bool CutPages(OL_List& loops, PlotShapeList& lone, PlotShapeList& shapes, PlotPa
     return true;
 }
 
+// Whether list, whatever its pages, makes more than MaxPagesAt(width) pages: each page takes
+// at most width units along x of what lies right of 0 (and of what starts left of it, once a
+// page moved it right), so the extent from 0 to the far side needs at least that many.
+bool ExtentPassesPageBound(PlotShapeList& list, int32_t width)
+{
+    if (list.Count() == 0) return false;
+    const CArea box = list.CalArea(0);
+    const double extent = std::max(0.0, static_cast<double>(box.xmax)) - std::min(0.0, static_cast<double>(box.xmin));
+    return extent / width > MaxPagesAt(width);
+}
+
 // A copy of page, its shapes copied on threads worker threads.
 PlotPage* CopyOfPage(const PlotPage& page, int threads)
 {
@@ -407,21 +425,31 @@ PageMachineValues ReadPageMachineValues(NET_Machine& machine)
     return values;
 }
 
+int32_t MaxPagesAt(int32_t width)
+{
+    const double pages = std::ceil(kLongestRollMm * kUnitsPerMm / std::max(width, kMinCutWidth));
+    return static_cast<int32_t>(std::min(pages, static_cast<double>(INT32_MAX)));
+}
+
 int PaginateByWidth(PlotShapeList& list, PlotPageList& pages, int32_t width, const PageMachineValues& machine,
                     const PreparationProgress& progress)
 {
     if (width < kMinCutWidth) return 0;
+    if (ExtentPassesPageBound(list, width)) return kPaginationTooManyPages;
     OL_List loops;
     PlotShapeList lone;
     const FreeLeftInBackground leftOver(loops, lone);
     if (!GroupCutWork(list, loops, lone, machine.penTable, progress)) return 0;
-    return CutPages(loops, lone, list, pages, width, true, machine, progress, kGroupedPercent) ? 1 : 0;
+    bool overPageBound = false;
+    if (CutPages(loops, lone, list, pages, width, true, machine, progress, kGroupedPercent, overPageBound)) return 1;
+    return overPageBound ? kPaginationTooManyPages : 0;
 }
 
 int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, const PageMachineValues& machine,
                       const PreparationProgress& progress)
 {
     if (width < kMinCutWidth) return 0;
+    if (ExtentPassesPageBound(list, width)) return kPaginationTooManyPages;
     OL_List groups;
     const FreeLeftInBackground leftOver(groups);
     while (PlotShape* first = list.HeadShape()) {
@@ -437,7 +465,9 @@ int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, c
         groups.AddTail(group);
     }
     PlotShapeList noLone;
-    return CutPages(groups, noLone, list, pages, width, false, machine, progress, 0) ? 1 : 0;
+    bool overPageBound = false;
+    if (CutPages(groups, noLone, list, pages, width, false, machine, progress, 0, overPageBound)) return 1;
+    return overPageBound ? kPaginationTooManyPages : 0;
 }
 
 int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const PageMachineValues& machine,
@@ -451,7 +481,8 @@ int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const P
     const int split = edFile ? PaginateByPattern(job, *pages, machine.cutWidth, machine, progress)
                              : PaginateByWidth(job, *pages, machine.cutWidth, machine, progress);
     if (!ContinuePreparation(progress, 100)) return kPaginationCancelled;
-    if (!split || pages->Count() == 0) return kPaginationFailed;
+    if (split == kPaginationTooManyPages) return kPaginationTooManyPages;
+    if (split != 1 || pages->Count() == 0) return kPaginationFailed;
     // The first page is handed out; the files are written from a copy of it while it is
     // prepared.
     PlotPage* first = pages->HeadPage();

@@ -38,20 +38,32 @@ inline constexpr unsigned char kFeedLineMau = 8;
 // The smallest usable width: below it pagination would never end.
 inline constexpr int32_t kMinCutWidth = 1;
 
+// The longest roll a machine is fed, in millimetres: a job is never longer than its roll, so a
+// pagination that would make more pages than this roll fills is refused (a coordinate out of
+// all proportion would otherwise make tens of thousands of pages and fill the disk).
+inline constexpr double kLongestRollMm = 1000.0 * 1000.0;
+// The most pages a pagination makes at width (plotter units): those kLongestRollMm fills.
+int32_t MaxPagesAt(int32_t width);
+
+// Results of the paginations besides a page index.
+inline constexpr int kPaginationFailed = -1;
+inline constexpr int kPaginationCancelled = -2;
+inline constexpr int kPaginationNotSaved = -3;
+// The job would make more than MaxPagesAt(width) pages.
+inline constexpr int kPaginationTooManyPages = -4;
+
 // Splits list (emptied) into pages appended to pages; 0, and list untouched, when the width
 // is below kMinCutWidth. progress hears how far the loop grouping and the page cutting got;
-// when it cancels, 0 is returned with list and pages in no particular state.
+// when it cancels, 0 is returned with list and pages in no particular state. A job that would
+// make more than MaxPagesAt(width) pages gives kPaginationTooManyPages: at once, list
+// untouched, when its extent along x alone needs more; otherwise once the page past that
+// count is due, list and pages then in no particular state.
 int PaginateByWidth(PlotShapeList& list, PlotPageList& pages, int32_t width, const PageMachineValues& machine,
                     const PreparationProgress& progress = {});
 // The same for "ED;" files: shapes of one pattern index in a row form one group, kept whole
 // unless wider than the page.
 int PaginateByPattern(PlotShapeList& list, PlotPageList& pages, int32_t width, const PageMachineValues& machine,
                       const PreparationProgress& progress = {});
-
-// Results of PaginateJob besides a page index.
-inline constexpr int kPaginationFailed = -1;
-inline constexpr int kPaginationCancelled = -2;
-inline constexpr int kPaginationNotSaved = -3;
 // Splits job (a copy of the job's shapes, emptied) into pages, starts writing the page files
 // and then "PrintFileInfo.txt" naming jobPath into folder (created when missing) as files,
 // and appends the first page's shapes to list; edFile paginates by pattern. Returns 0 (the
@@ -59,7 +71,8 @@ inline constexpr int kPaginationNotSaved = -3;
 // whose files are not saved cannot be cut (its next pages could never be found again), which
 // the caller tells from files->Saved(). kPaginationNotSaved when the folder cannot be made,
 // kPaginationFailed when the width is unusable or nothing is left to cut, kPaginationCancelled
-// when progress cancelled it; files is then null and nothing was written.
+// when progress cancelled it, kPaginationTooManyPages when the job would make more than
+// MaxPagesAt pages; files is then null and nothing was written.
 int PaginateJob(PlotShapeList& job, bool edFile, const CString& jobPath, const PageMachineValues& machine,
                 const CString& folder, PlotShapeList& list, int32_t& pageCount,
                 std::unique_ptr<PageFilesWriting>& files, const PreparationProgress& progress = {});

@@ -35,14 +35,6 @@ int32_t OffsetToOne(int32_t c)
     return static_cast<int32_t>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
 }
 
-// Total points of every shape of the list.
-int64_t PointCount(const PlotShapeList& list)
-{
-    int64_t n = 0;
-    for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) n += s->GetTolPtNum();
-    return n;
-}
-
 // True when the dashes of the patterned shapes of list, broken at sharp corners as the load
 // breaks them, make at most room points; counted without making them.
 bool DashesFit(const PlotShapeList& list, int64_t room)
@@ -167,7 +159,7 @@ PlotShapeCutList* CPrintTask::NewJobList()
 int CPrintTask::PlaceAtOneOne(bool always)
 {
     // A list whose shapes hold no point has no bounds to place: it counts as empty.
-    if (PointCount(*jobList) == 0) return 0;
+    if (jobList->PointCount() == 0) return 0;
     CArea box = jobList->CalArea(1);
     if (always || box.xmin != 0 || box.ymin != 0) {
         jobList->Move(OffsetToOne(box.xmin), OffsetToOne(box.ymin));
@@ -237,7 +229,7 @@ int CPrintTask::FinishHpglLoad()
         RecogniseContourOnOpen(list);
     }
     // The dashes count against the budget too, before any of them is made.
-    if (!DashesFit(list, kLoadPointBudget - PointCount(list))) return RefuseLoad(DispatchRefusal::kOverPointBudget);
+    if (!DashesFit(list, kLoadPointBudget - list.PointCount())) return RefuseLoad(DispatchRefusal::kOverPointBudget);
     for (PlotShape* s = list.HeadShape(); s;) {
         PlotShape* next = list.ShapeAfter(s);
         int32_t count = 0;

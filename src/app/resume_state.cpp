@@ -195,14 +195,6 @@ void DashPatternedShapes(PlotShapeList& list)
     }
 }
 
-// Points of every shape of list.
-int64_t CountPoints(const PlotShapeList& list)
-{
-    int64_t n = 0;
-    for (PlotShape* s = list.HeadShape(); s; s = list.ShapeAfter(s)) n += s->GetTolPtNum();
-    return n;
-}
-
 // True when DashPatternedShapes makes at most room points of dashes on list.
 bool DashesFit(const PlotShapeList& list, int64_t room)
 {
@@ -410,7 +402,7 @@ int ReadPageFile(const CString& path, PlotShapeList& list)
     explainer.Transform(read);
     // A page file holds one load's points at the most, with its dashes: beyond that it was
     // not written by this program, and the operator is told rather than a part cut.
-    if (explainer.PointBudgetExceeded() || !DashesFit(read, kLoadPointBudget - CountPoints(read))) {
+    if (explainer.PointBudgetExceeded() || !DashesFit(read, kLoadPointBudget - read.PointCount())) {
         AfxMessageBox(LoadResString(StringId::kJobOverPointBudget));
         return 0;
     }
@@ -447,6 +439,22 @@ int CheckJobPage(const CString& folder, const CString& jobPath, int32_t page, in
     if (!ReadJobPageCount(folder, jobPath, count) || page < 0 || page >= count) return 0;
     pageCount = count;
     return 1;
+}
+
+int ResumeJobFromPages(const CString& folder, const CString& jobPath, PlotShapeList& list, int32_t& pageCount)
+{
+    int32_t page = 0, count = 0;
+    if (!FindResumePage(folder, jobPath, page, count) || !ReadPageFile(GetPageFilePath(folder, page), list)) return -1;
+    pageCount = count;
+    return page;
+}
+
+int LoadJobPage(const CString& folder, const CString& jobPath, int32_t page, PlotShapeList& list, int32_t& pageCount)
+{
+    int32_t count = 0;
+    if (!CheckJobPage(folder, jobPath, page, count) || !ReadPageFile(GetPageFilePath(folder, page), list)) return -1;
+    pageCount = count;
+    return page;
 }
 
 int FindInterruptedJob(const CString& folder, CString& jobPath, int32_t& page, int32_t& pageCount)

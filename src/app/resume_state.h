@@ -83,6 +83,16 @@ int CheckJobPage(const CString& folder, const CString& jobPath, int32_t page, in
 // 0 when no page was started); 0 when the folder holds no job or its last page was finished.
 int FindInterruptedJob(const CString& folder, CString& jobPath, int32_t& page, int32_t& pageCount);
 
+// A job's page read back from a machine's state folder for a dispatch: the page, its shapes
+// appended to list and the job's page count in pageCount; -1 when there is none to read
+// (list and pageCount untouched), and the dispatch paginates afresh or is refused. They need
+// the folder and the job's path only, so the preparation worker runs them on its copies; the
+// caller gives the job its page and page count.
+// The page the job resumes at (FindResumePage).
+int ResumeJobFromPages(const CString& folder, const CString& jobPath, PlotShapeList& list, int32_t& pageCount);
+// The chosen page of the job (CheckJobPage).
+int LoadJobPage(const CString& folder, const CString& jobPath, int32_t page, PlotShapeList& list, int32_t& pageCount);
+
 // Removes the folder's resume state: "PrintFileInfo.txt" first (without it nothing resumes),
 // then "TaskStartInfo.txt", both CutState files and the page files from page 0 up to the
 // first one missing. For a start that failed after it paginated: its files must not list the

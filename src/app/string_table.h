@@ -66,6 +66,14 @@ constexpr uint32_t kReasonCancelled = 62023;
 constexpr uint32_t kReasonOutOfMemory = 62024;
 constexpr uint32_t kReasonPagesNotSaved = 62025;
 constexpr uint32_t kReasonMachineValuesUnusable = 62026;
+constexpr uint32_t kReasonPreparationFailed = 62027;
+constexpr uint32_t kReasonTooManyPages = 62028;
+constexpr uint32_t kReasonOverAvailableMemory = 62029;
+// Reasons a DXF drawing is refused, numbered apart from the others.
+constexpr uint32_t kReasonDxfNestingTooDeep = 62060;
+constexpr uint32_t kReasonDxfTooManyEntities = 62061;
+constexpr uint32_t kReasonDxfInsertCycle = 62062;
+constexpr uint32_t kReasonDxfSplineUnconvertible = 62063;
 constexpr uint32_t kJobLoadFailed = 62030;  // the file ("%s") and the reason ("%s")
 constexpr uint32_t kJobNotStarted = 62031;  // the file ("%s") and the reason ("%s")
 constexpr uint32_t kPreparationProgress = 62032;  // preparing: file, stage (below), percent

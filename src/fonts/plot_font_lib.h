@@ -4,7 +4,7 @@
 // Text is 8-bit: a byte of 0x80 or more starts a double-byte code with the byte after it.
 // The tables know nothing of text encodings: a glyph's code is its shape number, and the
 // caller hands over text in the encoding its font is numbered in (the single-font table
-// is numbered in GB2312 codes, the bigfont of the multi-font table in code page 950).
+// is numbered in GBK codes, the bigfont of the multi-font table in code page 950).
 #pragma once
 
 #include "fonts/plot_char.h"

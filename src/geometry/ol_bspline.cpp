@@ -240,9 +240,9 @@ int OL_BSpline::Inverse(const float* matrices, const OL_2dFloatPoint* startTange
     controls_[0] = origins_[0];
     controls_[n + 1] = origins_[n - 1];
     if (n == 2) {
-        OL_2dFloatPoint a = origins_[0], d = origins_[1] - origins_[0];
-        controls_[1] = a + d / 3.0f;
-        controls_[2] = a + d * (2.0f / 3.0f);
+        const OL_2dFloatPoint chord = origins_[1] - origins_[0];
+        controls_[1] = origins_[0] + (startTangent ? *startTangent : chord) / 3.0f;
+        controls_[2] = origins_[1] + (endTangent ? *endTangent : chord * -1.0f) / 3.0f;
         return 1;
     }
     if (!matrices) return 0;
@@ -280,7 +280,8 @@ int OL_BSpline::Inverse(const float* matrices, const OL_2dFloatPoint* startTange
     return 1;
 }
 
-int OL_BSpline::Interpolate(const CArray<OL_2dFloatPoint>& data)
+int OL_BSpline::Interpolate(const CArray<OL_2dFloatPoint>& data, const OL_2dFloatPoint* startDirection,
+                            const OL_2dFloatPoint* endDirection)
 {
     Destroy();
     if (data.GetSize() < 2) return 0;
@@ -316,7 +317,22 @@ int OL_BSpline::Interpolate(const CArray<OL_2dFloatPoint>& data)
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 4; ++j) matrices[16 * i + 4 * k + j] = m[k][j];
     }
-    if (!Inverse(matrices.data(), nullptr, nullptr)) {
+    // A direction becomes the tangent that Inverse takes: as long as the chord at its end,
+    // pointing into the curve.
+    const auto tangent = [](const OL_2dFloatPoint* direction, const OL_2dFloatPoint& from, const OL_2dFloatPoint& to,
+                            OL_2dFloatPoint& out) {
+        if (!direction) return false;
+        const double length = std::hypot(static_cast<double>(direction->x), static_cast<double>(direction->y));
+        if (!(length > 0.0) || !std::isfinite(length)) return false;
+        const double scale = from.DistanceTo(to) / length;
+        out = OL_2dFloatPoint(static_cast<float>(direction->x * scale), static_cast<float>(direction->y * scale));
+        return true;
+    };
+    OL_2dFloatPoint ts, te;
+    const bool hasStart = tangent(startDirection, origins_[0], origins_[1], ts);
+    const bool hasEnd = tangent(endDirection, origins_[n_ - 1], origins_[n_ - 2], te);
+    te *= -1.0f;
+    if (!Inverse(matrices.data(), hasStart ? &ts : nullptr, hasEnd ? &te : nullptr)) {
         Destroy();
         return 0;
     }

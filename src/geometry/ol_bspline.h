@@ -38,11 +38,15 @@ public:
     int Create(const std::vector<float>& knots, const CArray<OL_2dFloatPoint>& controls,
                const CArray<OL_2dFloatPoint>* origins);
     // Builds the curve through the data points (points closer than 0.1 merged); 0 when
-    // fewer than two distinct points remain.
-    int Interpolate(const CArray<OL_2dFloatPoint>& data);
+    // fewer than two distinct points remain. The end directions, when given and not zero,
+    // are the curve's directions at its first and last point, its speed there that of the
+    // chord-length parameter over [0, 1]; an end without one follows EndCondition.
+    int Interpolate(const CArray<OL_2dFloatPoint>& data, const OL_2dFloatPoint* startDirection = nullptr,
+                    const OL_2dFloatPoint* endDirection = nullptr);
     // Solves the control points for the origins from the span matrices of CalCoff (16
     // floats per span). The end tangents point from each end origin into the curve; null
-    // ones come from EndCondition. 0 when the system cannot be solved.
+    // ones come from EndCondition (for two origins, the chord). 0 when the system cannot be
+    // solved.
     int Inverse(const float* matrices, const OL_2dFloatPoint* startTangent, const OL_2dFloatPoint* endTangent);
     // The end tangent at p0 of the arc through p0, p1, p2 (p1 - p0 for collinear points),
     // as long as p1 - p0.

@@ -99,10 +99,10 @@ void HpglExplainer::Transform(PlotShapeList& out)
     for (int code = analyzer_->GetFirstCode(command, labelLength); code != HPGL_END_OF_DATA;
          code = analyzer_->GetNextCode(command, labelLength)) {
         switch (code) {
-        case HPGL_PU:
-        case HPGL_PD:
-        case HPGL_PA:
-        case HPGL_PR: MovePen(code); break;
+        case HPGL_PU: _ExPU(hpgl_geometry::LexedPairs(*analyzer_)); break;
+        case HPGL_PD: _ExPD(hpgl_geometry::LexedPairs(*analyzer_)); break;
+        case HPGL_PA: _ExPA(hpgl_geometry::LexedPairs(*analyzer_)); break;
+        case HPGL_PR: _ExPR(hpgl_geometry::LexedPairs(*analyzer_)); break;
         case HPGL_SP: _ExSP(command); break;
         case HPGL_LB: _ExLB(command); break;
         case HPGL_SI: _ExSI(command); break;
@@ -163,11 +163,19 @@ void HpglExplainer::CountRestAgainstBudget()
     if (hpgl_geometry::PointsAheadAtLeast(*analyzer_, pen, chordFactor_, 1, room) > room) pointBudgetExceeded_ = true;
 }
 
-void HpglExplainer::MovePen(int code)
+void HpglExplainer::MovePen(int code, std::span<const float> pairs)
 {
-    hpgl_geometry::MovePen(code, *analyzer_, penDown_, relative_, penX_, penY_,
+    hpgl_geometry::MovePen(code, pairs, penDown_, relative_, penX_, penY_,
                            [this](float x, float y, int32_t pairsLeft) { _PenLineTo(x, y, pairsLeft); });
 }
+
+void HpglExplainer::_ExPU(std::span<const float> pairs) { MovePen(HPGL_PU, pairs); }
+
+void HpglExplainer::_ExPD(std::span<const float> pairs) { MovePen(HPGL_PD, pairs); }
+
+void HpglExplainer::_ExPA(std::span<const float> pairs) { MovePen(HPGL_PA, pairs); }
+
+void HpglExplainer::_ExPR(std::span<const float> pairs) { MovePen(HPGL_PR, pairs); }
 
 void HpglExplainer::_ExSP(const CStringA& command)
 {

@@ -10,6 +10,7 @@
 #include "plotmodel/plot_shape_list.h"
 
 #include <cstdint>
+#include <span>
 
 class PlotFontLib;
 
@@ -40,6 +41,13 @@ public:
     float GetFloatValue() const { return floatValue_; }
 
 private:
+    // The pen commands, each given the numbers (x, y, x, y, ...) the analyzer lexed for it:
+    // PU lifts the pen and PD lowers it, PA and PR select absolute and relative mode; then the
+    // pen moves, or draws when it is down, through the pairs.
+    void _ExPU(std::span<const float> pairs);
+    void _ExPD(std::span<const float> pairs);
+    void _ExPA(std::span<const float> pairs);
+    void _ExPR(std::span<const float> pairs);
     void _ExSP(const CStringA& command);
     void _ExLB(const CStringA& command);
     void _ExSI(const CStringA& command);
@@ -51,9 +59,8 @@ private:
     void _PenLineTo(float x, float y, int32_t pairsLeft);
     // Closes the open pen-down shape when the pen changes.
     void _EndPD();
-    // Runs PU, PD, PA or PR (code): the pen state or mode, then the pen through the pairs
-    // of the command the analyzer returned last.
-    void MovePen(int code);
+    // Runs PU, PD, PA or PR (code): the pen state or mode, then the pen through the pairs.
+    void MovePen(int code, std::span<const float> pairs);
     void DrawArc(const CStringA& command, bool relative);
     // Appends a finished shape with its box computed; shrunk as well when asked.
     void AddShape(PlotShape* shape, bool shrink);

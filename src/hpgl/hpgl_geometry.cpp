@@ -120,7 +120,7 @@ int64_t PointsAheadAtLeast(const HpglAnalyzer& analyzer, PenState pen, float cho
         case HPGL_PD:
         case HPGL_PA:
         case HPGL_PR:
-            MovePen(code, ahead, pen.down, pen.relative, pen.x, pen.y, [&pen, &points](float x, float y, int32_t) {
+            MovePen(code, LexedPairs(ahead), pen.down, pen.relative, pen.x, pen.y, [&pen, &points](float x, float y, int32_t) {
                 if (x != pen.x || y != pen.y) ++points;
                 pen.x = x;
                 pen.y = y;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -82,12 +83,20 @@ void VisitTargets(const float* values, int32_t count, bool relative, const float
     }
 }
 
+// The numbers (x, y, x, y, ...) the analyzer lexed for the pen command it returned last.
+inline std::span<const float> LexedPairs(const HpglAnalyzer& analyzer)
+{
+    int32_t count = 0;
+    const float* values = analyzer.GetPairValues(count);
+    return {values, static_cast<size_t>(count)};
+}
+
 // Runs a pen-motion command, code HPGL_PU, HPGL_PD, HPGL_PA or HPGL_PR: PU and PD lift and
 // lower the pen, PA and PR select absolute and relative mode; then with the pen up the pen
-// moves through the targets of the pairs (the analyzer's pair values of the command), and with
-// it down lineTo(x, y, pairsLeft) draws to each.
+// moves through the targets of the pairs (the command's LexedPairs), and with it down
+// lineTo(x, y, pairsLeft) draws to each.
 template <class Relative, class LineTo>
-void MovePen(int code, const HpglAnalyzer& analyzer, unsigned char& penDown, Relative& relative, float& penX,
+void MovePen(int code, std::span<const float> pairs, unsigned char& penDown, Relative& relative, float& penX,
              float& penY, LineTo lineTo)
 {
     switch (code) {
@@ -97,8 +106,8 @@ void MovePen(int code, const HpglAnalyzer& analyzer, unsigned char& penDown, Rel
     case HPGL_PR: relative = 1; break;
     default: return;
     }
-    int32_t count = 0;
-    const float* values = analyzer.GetPairValues(count);
+    const float* values = pairs.data();
+    const auto count = static_cast<int32_t>(pairs.size());
     if (penDown) {
         VisitTargets(values, count, relative != 0, penX, penY, lineTo);
         return;

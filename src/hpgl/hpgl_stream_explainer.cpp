@@ -120,10 +120,10 @@ void HpglStreamExplainer::Transform(PlotShapeList& out)
 void HpglStreamExplainer::Execute(int code, const CStringA& command, float labelScale)
 {
     switch (code) {
-    case HPGL_PU:
-    case HPGL_PD:
-    case HPGL_PA:
-    case HPGL_PR: MovePen(code); break;
+    case HPGL_PU: _ExPU(hpgl_geometry::LexedPairs(*this)); break;
+    case HPGL_PD: _ExPD(hpgl_geometry::LexedPairs(*this)); break;
+    case HPGL_PA: _ExPA(hpgl_geometry::LexedPairs(*this)); break;
+    case HPGL_PR: _ExPR(hpgl_geometry::LexedPairs(*this)); break;
     case HPGL_SP: _ExSP(command); break;
     case HPGL_LT: _ExLT(command); break;
     case HPGL_LB: _ExLB(command, labelScale); break;
@@ -162,11 +162,19 @@ void HpglStreamExplainer::CountRestAgainstBudget()
     if (hpgl_geometry::PointsAheadAtLeast(*this, pen, chordFactor_, 4, room) > room) pointBudgetExceeded_ = true;
 }
 
-void HpglStreamExplainer::MovePen(int code)
+void HpglStreamExplainer::MovePen(int code, std::span<const float> pairs)
 {
-    hpgl_geometry::MovePen(code, *this, penDown_, relative_, penX_, penY_,
+    hpgl_geometry::MovePen(code, pairs, penDown_, relative_, penX_, penY_,
                            [this](float x, float y, int32_t pairsLeft) { _PenLineTo(x, y, pairsLeft); });
 }
+
+void HpglStreamExplainer::_ExPU(std::span<const float> pairs) { MovePen(HPGL_PU, pairs); }
+
+void HpglStreamExplainer::_ExPD(std::span<const float> pairs) { MovePen(HPGL_PD, pairs); }
+
+void HpglStreamExplainer::_ExPA(std::span<const float> pairs) { MovePen(HPGL_PA, pairs); }
+
+void HpglStreamExplainer::_ExPR(std::span<const float> pairs) { MovePen(HPGL_PR, pairs); }
 
 // Pens are 16-bit: a larger number is held at the largest pen, so that no pen number
 // becomes negative and passes for a file marker.

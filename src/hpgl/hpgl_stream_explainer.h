@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 class PlotFontLib;
 
@@ -100,6 +101,13 @@ private:
     // Moves the finished shapes into the file buffer.
     void HandOver();
 
+    // The pen commands, each given the numbers (x, y, x, y, ...) the tokenizer lexed for it:
+    // PU lifts the pen and PD lowers it, PA and PR select absolute and relative mode; then the
+    // pen moves, or draws when it is down, through the pairs.
+    void _ExPU(std::span<const float> pairs);
+    void _ExPD(std::span<const float> pairs);
+    void _ExPA(std::span<const float> pairs);
+    void _ExPR(std::span<const float> pairs);
     void _ExSP(const CStringA& command);
     void _ExLT(const CStringA& command);
     void _ExPatternIndex(const CStringA& command);
@@ -110,9 +118,8 @@ private:
     void _ExAR(const CStringA& command);
     void _ExLB(const CStringA& command, float labelScale);
     void _ExPG(const CStringA& command);
-    // Runs PU, PD, PA or PR (code): the pen state or mode, then the pen through the pairs
-    // of the command the analyzer returned last.
-    void MovePen(int code);
+    // Runs PU, PD, PA or PR (code): the pen state or mode, then the pen through the pairs.
+    void MovePen(int code, std::span<const float> pairs);
     // Draws the arc about the centre by the sweep of the command's third number.
     void DrawArc(const CStringA& command, bool relative);
     // Draws to (x, y); pairsLeft counts this and the command's later pairs.

@@ -333,9 +333,9 @@ private:
     uint32_t& JobStartReference();
     // Total pulses of the job the motion source walks.
     int64_t TotalPulses();
-    // The machine's pulse distance from the job start in 64 bits: the 32-bit distance it
-    // reported, widened next to what the motion source has handed out of the job plus the
-    // pulses the pause accounting adds.
+    // The machine's pulse distance from the job start in 64 bits: the distance it reported
+    // (modulo its counter's period of 2^32 - 1 pulses), widened next to what the motion source
+    // has handed out of the job plus the pulses the pause accounting adds.
     int64_t ReachedPulses(uint32_t distance);
     // Starts a fresh job on the motion source with the lists taken from the task box (either
     // may be null) and the machine's head position and depth.

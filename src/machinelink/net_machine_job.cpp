@@ -1,12 +1,14 @@
 // NET_Machine: the machine's numbered requests about the job: key commands, the end report,
 // the start or resume request and the value report.
 //
-// Pulse counts are the machine's 32-bit step counter; distances between two readings are taken
-// modulo 2^32, one less when the counter wrapped between them. A job may hold more than 2^32
-// pulses, so the distance wraps within it: the controller widens it to 64 bits next to what it
-// has sent of the job (the machine lags behind that by far less than 2^31 pulses), and compares
-// the widened distance with the job's 64-bit total. The total the machine is told (pack type
-// 15) is that total modulo 2^32, as its own counter holds it.
+// Pulse counts are readings of the machine's 32-bit step counter. Across a wrap a reading is
+// one less than a 32-bit difference would make it, so the counter comes back to the same
+// reading after 2^32 - 1 pulses, and every wrap costs one less than 2^32: distances between
+// two readings are taken modulo 2^32 - 1. A job may hold more pulses than that, so the distance
+// wraps within it: the controller widens it to 64 bits next to what it has sent of the job (the
+// machine lags behind that by far less than 2^31 pulses), and compares the widened distance
+// with the job's 64-bit total. The total the machine is told (pack type 15) is the low 32 bits
+// of that total.
 #include "machinelink/machine_messages.h"
 #include "machinelink/net_machine.h"
 #include "platform/byte_order.h"
@@ -54,17 +56,25 @@ constexpr uint16_t kLevelSpeedMax = 2500;
 // The motion text that prefixes a fresh job when the start prefix flag is set.
 constexpr char kStartPrefixText[] = "O100;D6000;N0,0;N1,0;";
 
-// Pulses from the start reference to the reported count.
+// Pulses after which the machine's counter shows the same reading again.
+constexpr int64_t kCounterPeriod = 0xFFFFFFFF;
+
+// Pulses from the start reference to the reported count, modulo the counter's period: the
+// 32-bit difference, one less when the counter wrapped between the two readings.
 uint32_t PulseDistance(uint32_t reported, uint32_t reference)
 {
     const uint32_t wrapped = reported - reference;
     return reported < reference ? wrapped - 1 : wrapped;
 }
 
-// The 64-bit value that equals distance modulo 2^32 and lies within 2^31 of near.
+// The 64-bit value that equals distance modulo the counter's period and lies within half a
+// period of near: each wrap between near and the machine counts 2^32 - 1 pulses, as the
+// difference across the first one does.
 int64_t WidenedDistance(uint32_t distance, int64_t near)
 {
-    const auto offset = static_cast<int32_t>(distance - static_cast<uint32_t>(near));
+    int64_t offset = (static_cast<int64_t>(distance) - near) % kCounterPeriod;
+    if (offset > kCounterPeriod / 2) offset -= kCounterPeriod;
+    if (offset < -(kCounterPeriod / 2)) offset += kCounterPeriod;
     return near + offset;
 }
 
@@ -211,7 +221,7 @@ void NET_Machine::ProcStartRequest(DatagramSender& socket, const uint8_t* datagr
         if (firmwareVersion >= kTotalPulsesFirmware) {
             uint8_t total[4];
             // Summed as the interpolator took the job: the list is not walked again for it.
-            // The machine counts in 32 bits: a longer job is told its total modulo 2^32.
+            // The field holds 32 bits: a longer job is told the low 32 bits of its total.
             StoreLE32(total, static_cast<uint32_t>(motionSource.StartTotalPulseNum()));
             Send(socket, commandQueue, kMachineCommandPort, total, sizeof total, kPackTypeTotalPulses);
         }

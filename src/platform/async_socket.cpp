@@ -3,7 +3,9 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -13,6 +15,14 @@
 namespace {
 
 thread_local int t_lastError = 0;
+
+// How long a listening socket waits before it tries to accept again after running short of
+// descriptors or memory: the first wait, and the longest that doubling makes it.
+constexpr int kFirstAcceptRetryMs = 10;
+constexpr int kLongestAcceptRetryMs = 500;
+
+// Errors of accept4 that leave the connection queued until the process has room for it.
+bool IsShortOfRoom(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
 int ToSocketError(int err)
 {
@@ -58,20 +68,23 @@ BOOL FailBool(int err)
 
 }  // namespace
 
-// The two notifiers of one socket; they exist while the socket is open. A QObject, so that
-// Close inside a callback can leave their deletion to the event loop: a notifier must not be
-// deleted while it is delivering.
+// The two notifiers of one socket and the timer of a listening socket's next try to accept;
+// they exist while the socket is open. A QObject, so that Close inside a callback can leave
+// their deletion to the event loop: a notifier must not be deleted while it is delivering.
 struct CAsyncSocket::Notifiers : QObject {
     Notifiers(CAsyncSocket* socket, SOCKET s)
         : read(s, QSocketNotifier::Read), write(s, QSocketNotifier::Write)
     {
         read.setEnabled(false);
         write.setEnabled(false);
+        acceptRetry.setSingleShot(true);
         QObject::connect(&read, &QSocketNotifier::activated, [socket] { socket->ReadReady(); });
         QObject::connect(&write, &QSocketNotifier::activated, [socket] { socket->WriteReady(); });
+        QObject::connect(&acceptRetry, &QTimer::timeout, [socket] { socket->RetryAccept(); });
     }
     QSocketNotifier read;
     QSocketNotifier write;
+    QTimer acceptRetry;
 };
 
 CAsyncSocket::CAsyncSocket() = default;
@@ -123,6 +136,18 @@ BOOL CAsyncSocket::Accept(CAsyncSocket& connected)
 {
     if (connected.m_hSocket != INVALID_SOCKET) return FailBool(EINVAL);
     SOCKET s = ::accept4(m_hSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (s < 0 && IsShortOfRoom(errno)) {
+        // The connection stays queued and keeps the socket readable: armed again now, OnAccept
+        // would come back at once, over and over, for as long as the process has no room.
+        // The socket waits instead, longer after each failed try, and the queued client is
+        // served as soon as a try succeeds.
+        const int err = errno;
+        m_acceptRetryMs =
+            m_acceptRetryMs == 0 ? kFirstAcceptRetryMs : std::min(2 * m_acceptRetryMs, kLongestAcceptRetryMs);
+        if (m_notifiers) m_notifiers->acceptRetry.start(m_acceptRetryMs);
+        return FailBool(err);
+    }
+    m_acceptRetryMs = 0;
     m_readArmed = true;
     Rearm();
     if (s < 0) return FailBool(errno);
@@ -222,6 +247,7 @@ void CAsyncSocket::Close()
     if (m_notifiers) {
         m_notifiers->read.setEnabled(false);
         m_notifiers->write.setEnabled(false);
+        m_notifiers->acceptRetry.stop();
         if (m_destroyed)
             m_notifiers.release()->deleteLater();
         else
@@ -233,6 +259,7 @@ void CAsyncSocket::Close()
     m_datagram = false;
     m_connected = false;
     m_closeReported = false;
+    m_acceptRetryMs = 0;
 }
 
 BOOL CAsyncSocket::GetSockName(CString& address, UINT& port)
@@ -338,6 +365,13 @@ void CAsyncSocket::WriteReady()
         return;
     }
     RunCallback([this] { OnSend(0); });
+}
+
+// Offers the waiting connection to OnAccept again once the wait after a failed Accept is over.
+void CAsyncSocket::RetryAccept()
+{
+    m_readArmed = true;
+    Rearm();
 }
 
 // Reports the end of the connection once and stops the notifiers, which would fire forever.

@@ -8,7 +8,10 @@
 //   again and again;
 // - FD_WRITE: OnSend once the socket can take bytes, after a connection is accepted, after
 //   each AsyncSelect that selects FD_WRITE and after each Send that found the socket full;
-// - FD_ACCEPT: OnAccept when a connection waits; the next one after Accept is called;
+// - FD_ACCEPT: OnAccept when a connection waits; the next one after Accept is called. When
+//   Accept fails for want of descriptors or memory, the connection stays queued: the next
+//   OnAccept comes after a wait, 10 ms at first and twice as long after each further failure
+//   (at most 500 ms), rather than at once;
 // - FD_CLOSE: OnClose once, when the peer has closed or reset the connection (its error
 //   code is 0 for an orderly close) or our own side was shut down.
 // A socket made by Accept keeps the event selection of the listening socket, as on the
@@ -98,6 +101,7 @@ private:
     void Rearm();
     void ReadReady();
     void WriteReady();
+    void RetryAccept();
     void ReportClose(int errorCode);
     template <class Callback>
     bool RunCallback(Callback callback);
@@ -109,6 +113,7 @@ private:
     bool m_readArmed = true;   // the next read-side notification may be given
     bool m_writeArmed = true;  // the next OnSend may be given
     bool m_closeReported = false;
+    int m_acceptRetryMs = 0;  // the wait before the next try after Accept ran short of room; 0 when none
     bool* m_destroyed = nullptr;  // set while a callback runs, so a callback may delete us
     std::unique_ptr<Notifiers> m_notifiers;
 };

@@ -444,6 +444,18 @@ int PlotShapeCutList::BreakPointWithDepth(CArray<CPoint>& group, Walk walk)
         finished_ = 0;
         return R::kDepthChange;
     }
+    // The depth a sub-polyline was cut at, the tool coming from depth `from`: its depth entry
+    // where the walk has passed it. A machine that ran all it was sent stops where the walk
+    // has got to, so what follows may not be walked yet: its entry is still 0, and its depth is
+    // the one the walk will give it.
+    const auto depthOf = [&](const PolylineStop& pl, int64_t from) -> int64_t {
+        const int32_t entry = DepthEntry(*pl.shape, pl.index);
+        if (entry != 0) return entry;
+        if (pl.count == 1) return from;  // passed at the depth the tool is at
+        if (!axisParallel) return DepthForCutMode(pl.shape->GetMauIndex());
+        const int32_t pen = DepthForPen(pl.shape->GetPenIndex());
+        return from == 0 ? pen : from;  // that walk lowers only a raised tool
+    };
     int64_t t = Abs64(z0);  // pulses replayed so far
     int64_t zp = 0;         // depth of the previous sub-polyline
     CPoint p(headX_, headY_);
@@ -474,7 +486,7 @@ int PlotShapeCutList::BreakPointWithDepth(CArray<CPoint>& group, Walk walk)
             code = R::kTravel;
             return true;
         }
-        const int64_t zi = DepthEntry(*pl.shape, pl.index);
+        const int64_t zi = depthOf(pl, zp);
         const int64_t lowered = t + m + Abs64(zi - zp);
         if (n < lowered) {
             // The rest of the way from the previous depth to this one. Its sign is that of

@@ -13,6 +13,13 @@ PlotShapeList& PlotShapeList::operator=(const PlotShapeList& other)
     return *this;
 }
 
+int64_t PlotShapeList::PointCount() const
+{
+    int64_t n = 0;
+    for (PlotShape* s = HeadShape(); s; s = ShapeAfter(s)) n += s->GetTolPtNum();
+    return n;
+}
+
 CArea PlotShapeList::CalArea(int recompute)
 {
     if (Count() == 0) {

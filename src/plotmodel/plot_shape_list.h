@@ -31,6 +31,8 @@ public:
     // Merges the shapes' bounds (each recomputed first when recompute is non-zero); an empty
     // list gets the zero box.
     CArea CalArea(int recompute);
+    // The points of every shape.
+    int64_t PointCount() const;
     const CArea& GetArea() const { return area_; }
 
     // Replaces the cached bounds without looking at the shapes: the sheet packing places a

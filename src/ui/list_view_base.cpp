@@ -214,7 +214,10 @@ bool CListViewBase::CellElides(const QModelIndex& index) const
     option.text = index.data(Qt::DisplayRole).toString();
     option.features |= QStyleOptionViewItem::HasDisplay;
     if (index.data(Qt::CheckStateRole).isValid()) option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    // The style draws the text inside its text element less a margin on each side, and elides
+    // it to that room.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
+    const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).adjusted(margin, 0, -margin, 0);
     return option.fontMetrics.horizontalAdvance(option.text) > room.width();
 }
 

@@ -12,10 +12,12 @@
 
 namespace {
 
-// Column headers and widths, pixels.
+// Column headers and widths, pixels. In the 150 px pane the IP column and the state column
+// share about 148 px: 114 px hold the check box and an address of ten digits (192.168.1.100),
+// and leave the state's title and words room up to the pane's edge.
 std::vector<ListColumn> MachineColumns()
 {
-    return {{LoadResString(StringId::kIpColumn), 115},
+    return {{LoadResString(StringId::kIpColumn), 114},
             {LoadResString(StringId::kMachineStateColumn), 40},
             {LoadResString(StringId::kMacColumn), 140},
             {LoadResString(StringId::kIdColumn), 180},

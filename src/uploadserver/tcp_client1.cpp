@@ -47,6 +47,21 @@ bool HasLengthField(const char16_t* m, int32_t characters)
     return characters >= 8 && m[5] == u',' && m[6] == u'L' && m[7] == u':';
 }
 
+// The byte count of a segment message "<FSEG,L:n": n as 1 to 10 decimal digits up to the
+// largest int32; -1 for anything else.
+int64_t SegmentLength(const char16_t* m, int32_t characters)
+{
+    if (!HasLengthField(m, characters)) return -1;
+    std::u16string_view digits(m + 8, static_cast<size_t>(characters - 8));
+    if (digits.empty() || digits.size() > 10) return -1;
+    int64_t count = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') return -1;
+        count = count * 10 + (c - u'0');
+    }
+    return count > std::numeric_limits<int32_t>::max() ? -1 : count;
+}
+
 // Appends text as UTF-16LE units.
 void PutUtf16(ByteWriter& out, std::u16string_view text)
 {
@@ -186,17 +201,28 @@ UploadRefusal CTCPClient1::OpenUpload(std::u16string_view name)
 
 int CTCPClient1::ProcFileSection(char16_t* message, int32_t characters)
 {
-    if (!HasLengthField(message, characters)) return 0;
-    // The count must be plain decimal digits that fit the pending count; anything else is
-    // ignored rather than read as some other number of body bytes.
-    std::u16string_view digits(message + 8, static_cast<size_t>(characters - 8));
-    if (digits.empty() || digits.size() > 10) return 0;
-    int64_t count = 0;
-    for (char16_t c : digits) {
-        if (c < u'0' || c > u'9') return 0;
-        count = count * 10 + (c - u'0');
+    const int64_t count = SegmentLength(message, characters);
+    if (count < 0) {
+        // The raw body after this message has no known end: read as messages it could be
+        // anything, skipped it would leave the upload short. The upload is refused: its file
+        // keeps its "-" name, the client is told by the connection closing, the reason logged.
+        m_lastRefusal = UploadRefusal::kBadSegmentLength;
+        if (m_pUploadFile) {
+            const std::string temp = m_strTempPath.ToUtf8();
+            const std::string name = temp.substr(temp.rfind('/') + 1, temp.size() - temp.rfind('/') - 2);
+            std::fprintf(stderr,
+                         "Corvane: upload \"%s\" refused, a segment length is not a byte count that fits; closing "
+                         "the client's connection\n",
+                         name.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "Corvane: a segment length is not a byte count that fits; closing the client's connection\n");
+        }
+        AbandonUpload();
+        AsyncSelect(kEventsSending);  // the next write event ends the client
+        Drop();
+        return 0;
     }
-    if (count > std::numeric_limits<int32_t>::max()) return 0;
     m_nBodyPending_bytes = static_cast<int32_t>(count);
     return 1;
 }

@@ -3,7 +3,8 @@
 // Messages are UTF-16LE text from "<" to ">". "<FHED,L:size,N:name>" starts an upload into
 // the auto directory under name + "-" (a refused one, see UploadRefusal, gets no answer: its
 // body is counted and dropped and the connection goes on), "<FSEG,L:n>" announces n raw bytes of file body that
-// follow unframed, "<FEND>" moves the finished file to its name. "<FILE...>" and "<MACH...>"
+// follow unframed (a count that does not fit refuses the upload and closes the connection, as
+// the body's end is then unknown), "<FEND>" moves the finished file to its name. "<FILE...>" and "<MACH...>"
 // are posted to the main window. Shapes go back as "<PHED,N:name>", one "<PLOT:...>" record
 // per shape (the next one queued only when the send buffer has drained) and "<PEND>".
 // Everything runs on the GUI thread, driven by the socket notifications.
@@ -55,7 +56,7 @@ public:
     int ProcFileHead(char16_t* message, int32_t characters);
     int ProcFileSection(char16_t* message, int32_t characters);
     int ProcFileCmd(char16_t* message, int32_t characters);
-    // Why the last FHED was refused; kNone when its upload was opened.
+    // Why the last upload was refused (its FHED, or a segment length); kNone when it was opened.
     UploadRefusal LastUploadRefusal() const { return m_lastRefusal; }
 
     // Makes room for bytes more in the send buffer; 1 or 0.

@@ -19,6 +19,9 @@ enum class UploadRefusal : uint8_t {
     kTemporaryExists,
     // The temporary file could not be created for another reason.
     kOpenFailed,
+    // A segment's byte count ("<FSEG,L:n>") is not 1 to 10 decimal digits up to 2^31 - 1:
+    // the body that follows cannot be told from the messages after it.
+    kBadSegmentLength,
 };
 
 // The refusal of an upload named name into the auto directory dir (UTF-8) by its name alone:

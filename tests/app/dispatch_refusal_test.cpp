@@ -1,12 +1,14 @@
 // Refused starts: every reason told in the status bar, the job's state column and the clients'
-// line, with nothing sent to the machine; a cancelled start leaves no resume state behind. A
-// start being prepared shows its stage in the job's row, and the status bar moves on from a
-// refusal that no longer stands.
+// line, with nothing sent to the machine; a cancelled start, or one whose preparation threw,
+// leaves no resume state behind, and after a throw the next start goes out. A start being
+// prepared shows its stage in the job's row, and the status bar moves on from a refusal that
+// no longer stands.
 #include "main_frame_fixture.h"
 #include "spread_strokes.h"
 
 #include "app/dispatch_refusal.h"
 #include "app/list_lines.h"
+#include "app/preparation_memory.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
 #include "app/string_table.h"
@@ -19,6 +21,9 @@
 #include "support/test_environment.h"
 
 #include <filesystem>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace corvane_test {
@@ -56,6 +61,18 @@ protected:
             return text.find(wanted) != std::u16string::npos;
         });
         return text;
+    }
+    // Starts the selected job on the machine and expects it to go out: no refusal, nothing in
+    // the status bar, the start command sent.
+    void ExpectStartGoesOut(const CPrintTask& job)
+    {
+        doc.StartCurrentMachine();
+        ASSERT_TRUE(FinishPreparations(doc));
+        EXPECT_EQ(job.dispatchRefusal, DispatchRefusal::kNone);
+        EXPECT_EQ(status, CString());
+        bool started = false;
+        for (const Frame& f : TakeFrames()) started = started || f.payload == "f2;";
+        EXPECT_TRUE(started);
     }
     static CString Told(const char* file, DispatchRefusal reason)
     {
@@ -98,6 +115,13 @@ TEST_F(Refusals, AStartThatCannotBeDispatchedSaysWhyAndSendsNothing)
          DispatchRefusal::kNoUsableWidth},
         // The record's default jet step (-1000) would print a blank sheet reported as done.
         {"jet step not set", &kPrintJob, [](NET_Machine&, TestMachineRows&) {}, DispatchRefusal::kJetStepNotSet},
+        {"not enough memory", &kKnifeJob,
+         [](NET_Machine& m, TestMachineRows&) {
+             m.spRoles[2] = 3;
+             // The square's 5 points need more than this.
+             SetAvailableMemoryReaderForTests([] { return std::optional<int64_t>(PreparationBytes(5) - 1); });
+         },
+         DispatchRefusal::kOverAvailableMemory},
     };
     for (const bool remote : {false, true}) {
         for (const Case& c : cases) {
@@ -124,6 +148,7 @@ TEST_F(Refusals, AStartThatCannotBeDispatchedSaysWhyAndSendsNothing)
             int32_t page = 0, count = 0;
             EXPECT_EQ(FindInterruptedJob(GetMachineStateFolder(*machine), path, page, count), 0);
 
+            SetAvailableMemoryReaderForTests(nullptr);
             machineRows.rows = rows;
             machine->online = 1;
             machine->jobState = kJobIdle;
@@ -139,13 +164,7 @@ TEST_F(Refusals, WithItsJetStepSetThePrintJobGoesOutOnTheSheet)
     machine->motionSource.interpolator.offsetsBlock.toolOffsets[4] = 0.0f;  // no X stretch
     CPrintTask* job = SelectedJob("print.plt", kPrintJob);
     job->dispatchRefusal = DispatchRefusal::kJetStepNotSet;  // refused before
-    doc.StartCurrentMachine();
-    ASSERT_TRUE(FinishPreparations(doc));
-    EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
-    EXPECT_EQ(status, CString());
-    bool started = false;
-    for (const Frame& f : TakeFrames()) started = started || f.payload == "f2;";
-    EXPECT_TRUE(started);
+    ExpectStartGoesOut(*job);
     PlotShapeCutList* lists[2] = {nullptr, nullptr};
     ASSERT_EQ(machine->task.GetData(lists), 1);
     ASSERT_NE(lists[0], nullptr);
@@ -207,6 +226,57 @@ TEST_F(Refusals, AStopWhilePreparingCancelsAndLeavesNoResumeStateAndSendsNothing
         int32_t page = 0, count = 0;
         EXPECT_EQ(FindInterruptedJob(folder, path, page, count), 0);
     }
+}
+
+TEST_F(Refusals, AStepThatThrowsRefusesTheStartWithItsReasonAndTheNextStartGoesOut)
+{
+    machine->spRoles[2] = 3;
+    machine->machineParams.xRange = 500;  // two pages of the sheet: page files are written
+    const CString folder = GetMachineStateFolder(*machine);
+    struct Case {
+        const char* name;
+        PreparationStage stage;
+        void (*thrower)();
+        DispatchRefusal reason;
+    };
+    const Case cases[] = {
+        {"a standard exception while paginating", PreparationStage::kPaginating,
+         [] { throw std::length_error("vector::_M_range_insert"); }, DispatchRefusal::kPreparationFailed},
+        {"anything thrown in the geometry", PreparationStage::kGeometry, [] { throw 7; },
+         DispatchRefusal::kPreparationFailed},
+        {"out of memory in the geometry", PreparationStage::kGeometry, [] { throw std::bad_alloc(); },
+         DispatchRefusal::kOutOfMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.RemoveJob(jobRows.GetRowJob(0));
+        CPrintTask* job = SelectedJob("sheet.plt", SpreadStrokes(400, 3));
+        JobPreparation::SetStageHookForTests([&c](PreparationStage s) {
+            if (s == c.stage) c.thrower();
+        });
+        doc.StartCurrentMachine();
+        const bool ended = FinishPreparations(doc);
+        JobPreparation::SetStageHookForTests(nullptr);
+        ASSERT_TRUE(ended);
+
+        EXPECT_EQ(job->dispatchRefusal, c.reason);
+        EXPECT_EQ(status, Told("sheet.plt", c.reason));
+        const CString reasonText = LoadResString(DispatchRefusalStringId(c.reason));
+        EXPECT_NE(jobRows.GetRowTexts(0)[JobColumn::kState].Find(reasonText.GetString()), -1);
+        EXPECT_NE(ReceivedWith(reasonText.str() + u"|").find(u"<FILEu"), std::u16string::npos);
+        EXPECT_TRUE(TakeFrames().empty());
+        EXPECT_EQ(machine->task.HasWaitingJob(), 0);
+        // The page files the failed start wrote went with it.
+        EXPECT_FALSE(std::filesystem::exists((folder + u"/" + kPrintFileInfoName).ToUtf8()));
+        EXPECT_FALSE(std::filesystem::exists(GetPageFilePath(folder, 0).ToUtf8()));
+        CString path;
+        int32_t page = 0, count = 0;
+        EXPECT_EQ(FindInterruptedJob(folder, path, page, count), 0);
+    }
+
+    // The program goes on: the same job starts and goes out to the machine.
+    ExpectStartGoesOut(*jobRows.GetRowJob(0));
+    machine->task.ClearData();
 }
 
 TEST_F(Refusals, AJobBeingPreparedShowsItsStageInItsRowAndLineAndTheStatusBarMovesOn)

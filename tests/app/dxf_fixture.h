@@ -117,6 +117,20 @@ inline int ImportBytes(const std::string& bytes, PlotShapeList& out, const std::
     return ImportDxfDwgToShapes(CString::FromUtf8(path).GetString(), out);
 }
 
+// A drawing read into its data as the import reads it, its entities not yet converted.
+struct ReadDrawing {
+    DxfDrawingData data;
+    dx_iface adapter{data};
+    explicit ReadDrawing(const Drawing& d)
+    {
+        const std::string path = corvane_test::ScratchDir() + "read.dxf";
+        EXPECT_TRUE(corvane_test::WriteFile(path, Write(d).Ascii()));
+        EXPECT_TRUE(ImportDrawingFile(adapter, path, data));
+    }
+    explicit ReadDrawing(const std::string& path) { EXPECT_TRUE(ImportDrawingFile(adapter, path, data)); }
+    const DRW_Entity& First() const { return *data.mBlock->ent.at(0); }
+};
+
 inline std::vector<PlotShape*> ShapesOf(const PlotShapeList& list)
 {
     std::vector<PlotShape*> out;

@@ -130,24 +130,7 @@ TEST(DxfImport, EllipseIsFlattenedAndMirroredByANegativeExtrusion)
     EXPECT_EQ(shapes[0]->GetTolPtNum(), 224);
 }
 
-TEST(DxfImport, OnlyCubicSplinesAreConverted)
-{
-    auto spline = [](int degree) {
-        return [degree](DxfWriter& w) {
-            w.Text(0, "SPLINE").Text(8, "0").Number(62, 1).Number(70, 8).Number(71, degree).Number(72, 0).Number(73, 4).Number(74, 0);
-            for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 10.0}, {20.0, -10.0}, {30.0, 0.0}})
-                w.Number(10, x).Number(20, y).Number(30, 0);
-        };
-    };
-    PlotShapeList cubic, quadratic;
-    auto shapes = Import({.entities = spline(3)}, cubic);
-    ASSERT_EQ(shapes.size(), 1u);
-    EXPECT_GT(shapes[0]->GetTolPtNum(), 4);
-    EXPECT_NEAR(shapes[0]->End().x, 1200.0f, 0.01f);
-    EXPECT_TRUE(Import({.entities = spline(2)}, quadratic).empty());
-}
-
-TEST(DxfImport, InsertsMoveTheirBlockAndGiveItsByBlockShapesTheirColour)
+TEST(DxfImport, InsertsGiveTheirByBlockShapesTheirColour)
 {
     PlotShapeList out;
     auto shapes = Import({.blocks = [](DxfWriter& w) { Block(w, "B", [](DxfWriter& b) { Line(b, 0, 0, 1, 0, 0); }); },
@@ -156,10 +139,10 @@ TEST(DxfImport, InsertsMoveTheirBlockAndGiveItsByBlockShapesTheirColour)
     ASSERT_EQ(shapes.size(), 1u);
     EXPECT_EQ(shapes[0]->GetPenIndex(), 5);
     EXPECT_EQ(shapes[0]->Start().x, 200.0f);
-    EXPECT_EQ(shapes[0]->End().x, 240.0f);  // scale is not applied
+    EXPECT_EQ(shapes[0]->End().x, 280.0f);
 }
 
-TEST(DxfImport, InsertionCyclesDeepNestingAndFanOutFailTheImport)
+TEST(DxfImport, EachLimitOfTheImportRefusesTheDrawingWithItsOwnReason)
 {
     // Block Bk inserts Bk+1; the last one holds a line.
     auto chain = [](int depth) {
@@ -174,52 +157,55 @@ TEST(DxfImport, InsertionCyclesDeepNestingAndFanOutFailTheImport)
                 });
         };
     };
+    // Levels of sixteen insertions of the next block, the last holding what leaf writes.
+    auto fanOut = [](int levels, Records leaf) {
+        return [levels, leaf](DxfWriter& w) {
+            for (int k = 0; k < levels; ++k)
+                Block(w, "B" + std::to_string(k), [k](DxfWriter& b) {
+                    for (int i = 0; i < 16; ++i) Insert(b, "B" + std::to_string(k + 1), 0, 0, 1);
+                });
+            Block(w, "B" + std::to_string(levels), leaf);
+        };
+    };
+    const Records point = [](DxfWriter& b) { b.Text(0, "POINT").Text(8, "0").Number(10, 1).Number(20, 1); };
+    const Records polyline = [](DxfWriter& b) {
+        std::vector<std::array<double, 3>> vertices;
+        for (int i = 0; i < 2000; ++i) vertices.push_back({static_cast<double>(i), static_cast<double>(i % 2), 0});
+        LwPolyline(b, vertices, false, 1);
+    };
     struct Case {
         const char* name;
         Records blocks;
-        int result;
+        DispatchRefusal reason;
     } cases[] = {
-        {"self insertion", [](DxfWriter& w) { Block(w, "B0", [](DxfWriter& b) { Insert(b, "B0", 0, 0, 1); }); }, 0},
+        {"self insertion", [](DxfWriter& w) { Block(w, "B0", [](DxfWriter& b) { Insert(b, "B0", 0, 0, 1); }); },
+         DispatchRefusal::kDxfInsertCycle},
         {"cycle of two",
          [](DxfWriter& w) {
              Block(w, "B0", [](DxfWriter& b) { Insert(b, "B1", 0, 0, 1); });
              Block(w, "B1", [](DxfWriter& b) { Insert(b, "B0", 0, 0, 1); });
          },
-         0},
-        {"nesting 64", chain(64), 1},
-        {"nesting 65", chain(65), 0},
-        // Twelve levels of sixteen insertions of the next: 16^12 conversions.
-        {"fan-out",
-         [](DxfWriter& w) {
-             for (int k = 0; k < 12; ++k)
-                 Block(w, "B" + std::to_string(k), [k](DxfWriter& b) {
-                     for (int i = 0; i < 16; ++i) Insert(b, "B" + std::to_string(k + 1), 0, 0, 1);
-                 });
-             Block(w, "B12", [](DxfWriter&) {});
-         },
-         0},
+         DispatchRefusal::kDxfInsertCycle},
+        {"nesting 64", chain(64), DispatchRefusal::kNone},
+        {"nesting 65", chain(65), DispatchRefusal::kDxfNestingTooDeep},
+        // 16^6 inserts of a point: no point to cut, but far more conversions than one import may.
+        {"entities past the limit", fanOut(6, point), DispatchRefusal::kDxfTooManyEntities},
+        // 16^4 inserts of a polyline of 2000 points: few conversions, 2^17 x 1000 points.
+        {"points past the budget", fanOut(4, polyline), DispatchRefusal::kOverPointBudget},
     };
     for (const Case& c : cases) {
         PlotShapeList out;
         out.AddTail(new PlotShape());
         Drawing d{.blocks = c.blocks, .entities = [](DxfWriter& w) { Insert(w, "B0", 0, 0, 1); }};
-        EXPECT_EQ(ImportBytes(Write(d).Ascii(), out), c.result) << c.name;
-        EXPECT_EQ(out.Count(), 1 + c.result) << c.name;
+        const std::string path = corvane_test::ScratchDir() + "limits.dxf";
+        ASSERT_TRUE(corvane_test::WriteFile(path, Write(d).Ascii()));
+        DispatchRefusal reason = DispatchRefusal::kFileEmpty;
+        const int result = c.reason == DispatchRefusal::kNone ? 1 : 0;
+        EXPECT_EQ(ImportDxfDwgToShapes(CString::FromUtf8(path).GetString(), out, &reason), result) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+        EXPECT_EQ(out.Count(), 1 + result) << c.name;
     }
 }
-
-// A drawing read into its data as the import reads it, its entities not yet converted.
-struct ReadDrawing {
-    DxfDrawingData data;
-    dx_iface adapter{data};
-    explicit ReadDrawing(const Drawing& d)
-    {
-        const std::string path = corvane_test::ScratchDir() + "read.dxf";
-        EXPECT_TRUE(corvane_test::WriteFile(path, Write(d).Ascii()));
-        EXPECT_TRUE(ImportDrawingFile(adapter, path, data));
-    }
-    const DRW_Entity& First() const { return *data.mBlock->ent.at(0); }
-};
 
 // A cubic spline through a zig-zag of control points, 10 mm apart.
 void ZigZagSpline(DxfWriter& w, int controls)
@@ -244,6 +230,11 @@ TEST(DxfImport, InsertsAndSplinesAreMadeWholeWithinTheRoomLeftOrNotAtAll)
         Records entity;
     } cases[] = {
         {"insert of inserts", [](DxfWriter& w) { Insert(w, "FAN", 5, 5, 3); }},
+        // Six copies, rotated and scaled: every copy counts.
+        {"3 x 2 array of inserts", [](DxfWriter& w) {
+             w.Text(0, "INSERT").Text(8, "0").Number(62, 3).Text(2, "FAN").Number(10, 5).Number(20, 5).Number(30, 0)
+                 .Number(41, 3).Number(42, 3).Number(50, 15).Number(70, 3).Number(71, 2).Number(44, 200).Number(45, 100);
+         }},
         {"spline", [](DxfWriter& w) { ZigZagSpline(w, 8); }},
     };
     for (const auto& c : cases) {
@@ -346,10 +337,11 @@ TEST(DxfImport, AsciiAndBinaryFilesGiveIdenticalShapes)
     }
 }
 
-// A TEXT of "中文" in every way a file may store it lays out the same two GBK glyphs.
+// A TEXT laid out in the label font's GBK codes, from every way a file may store it: decoded
+// from the code page it names, or without a name the reader knows, as its bytes.
 TEST(DxfImport, TextBytesAreRestoredFromTheFileEncoding)
 {
-    ScopedFonts fonts(GlyphFont({{0xD6D0, 1}, {0xCEC4, 2}, {0xB8F6, 3}}));
+    ScopedFonts fonts(GlyphFont({{0xD6D0, 1}, {0xCEC4, 2}, {0xB8F6, 3}, {0xA8A6, 4}}));
     const std::string gbk = "\xD6\xD0\xCE\xC4";
     const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87";
     auto header = [](const char* version, const char* page) {
@@ -367,6 +359,9 @@ TEST(DxfImport, TextBytesAreRestoredFromTheFileEncoding)
         {"declared ANSI_936", header("AC1015", "ANSI_936"), gbk, gbk},
         {"undeclared page", header("AC1015", nullptr), gbk, gbk},
         {"no header", nullptr, gbk, gbk},
+        {"page name the reader does not know", header("AC1015", "ANSI_99"), gbk, gbk},
+        // é in code page 1252 is A8A6 in GBK.
+        {"declared ANSI_1252", header("AC1015", "ANSI_1252"), "\xE9", "\xA8\xA6"},
         {"UTF-8 from AC1021", header("AC1021", "ANSI_1252"), utf8, gbk},
         {"个 under ANSI_936", header("AC1015", "ANSI_936"), "\xB8\xF6", "\xB8\xF6"},
         {"0xFF byte under ANSI_936", header("AC1015", "ANSI_936"), "\xFF\xFF", ""},

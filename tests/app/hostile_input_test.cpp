@@ -44,11 +44,11 @@ public:
     }
 };
 
-enum class Outcome { kOverBudget, kNothingToCut, kLoads };
-
 struct HostileFile {
     const char* file;
-    Outcome outcome;
+    // Why the load is refused: kNone for a file that loads what it holds, kNoShapes for one
+    // that holds nothing to cut.
+    DispatchRefusal refusal;
     const char* font = nullptr;
 };
 
@@ -66,17 +66,14 @@ TEST_P(HostileInput, IsRefusedAndToldOrLoadsTheSameContentOnEveryRead)
         corvane_test::RecordingMessageSink sink;
         CPrintTask task;
         const int loaded = task.LoadFromPath(CString::FromUtf8(Fixture(c.file)));
-        EXPECT_EQ(loaded, c.outcome == Outcome::kLoads ? 1 : 0);
-        const bool refused = c.outcome == Outcome::kOverBudget;
-        const DispatchRefusal reason = refused                                ? DispatchRefusal::kOverPointBudget
-                                       : c.outcome == Outcome::kNothingToCut ? DispatchRefusal::kNoShapes
-                                                                             : DispatchRefusal::kNone;
-        EXPECT_EQ(task.loadRefusal, reason);
+        EXPECT_EQ(loaded, c.refusal == DispatchRefusal::kNone ? 1 : 0);
+        EXPECT_EQ(task.loadRefusal, c.refusal);
         // The loader only records the reason; the document tells the operator (JobLoadFailure).
         EXPECT_TRUE(sink.Shown().empty());
+        const bool refused = c.refusal != DispatchRefusal::kNone && c.refusal != DispatchRefusal::kNoShapes;
         if (refused) return;  // a refusal reads the same each time; the walk to the budget is slow here
         std::vector<float> points = PointsOf(task);
-        if (c.outcome == Outcome::kLoads) {
+        if (c.refusal == DispatchRefusal::kNone) {
             EXPECT_GT(points.size(), 2 * 32u);
         }
         if (read == 0) first = points;
@@ -86,28 +83,32 @@ TEST_P(HostileInput, IsRefusedAndToldOrLoadsTheSameContentOnEveryRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Reproducers, HostileInput,
-    ::testing::Values(HostileFile{"hpgl-dash-over-budget-150B.plt", Outcome::kOverBudget},
-                      HostileFile{"hpgl-dash-166Mpoints-2KB.plt", Outcome::kOverBudget},
-                      HostileFile{"hpgl-dash-badalloc-120KB.plt", Outcome::kOverBudget},
-                      HostileFile{"label-12KB-with-glyph4000-font.plt", Outcome::kOverBudget, "label-font-glyph4000.shx"},
-                      HostileFile{"dxf-spline-over-limit-347B.dxf", Outcome::kOverBudget},
-                      HostileFile{"dxf-spline-over-limit-insert10-801B.dxf", Outcome::kOverBudget},
-                      HostileFile{"dxf-spline-over-limit-insert1000-4.5KB.dxf", Outcome::kOverBudget},
-                      HostileFile{"dxf-spline-over-limit-x100-15KB.dxf", Outcome::kOverBudget},
+    ::testing::Values(HostileFile{"hpgl-dash-over-budget-150B.plt", DispatchRefusal::kOverPointBudget},
+                      HostileFile{"hpgl-dash-166Mpoints-2KB.plt", DispatchRefusal::kOverPointBudget},
+                      HostileFile{"hpgl-dash-badalloc-120KB.plt", DispatchRefusal::kOverPointBudget},
+                      HostileFile{"label-12KB-with-glyph4000-font.plt", DispatchRefusal::kOverPointBudget,
+                                  "label-font-glyph4000.shx"},
+                      HostileFile{"dxf-spline-over-limit-347B.dxf", DispatchRefusal::kOverPointBudget},
+                      HostileFile{"dxf-spline-over-limit-insert10-801B.dxf", DispatchRefusal::kOverPointBudget},
+                      HostileFile{"dxf-spline-over-limit-insert1000-4.5KB.dxf", DispatchRefusal::kOverPointBudget},
+                      HostileFile{"dxf-spline-over-limit-x100-15KB.dxf", DispatchRefusal::kOverPointBudget},
                       // Inserts of 100 inserts of the next block, ending in 100 lines: four
-                      // levels (10^8 lines) are past the budget, three (10^6 lines) load.
-                      HostileFile{"dxf-insert-fanout-4-levels-15KB.dxf", Outcome::kOverBudget},
-                      HostileFile{"dxf-insert-fanout-3-levels-11KB.dxf", Outcome::kLoads},
+                      // levels (10^8 lines) are past the conversions one import may make (and
+                      // the budget), three (10^6 lines) load.
+                      HostileFile{"dxf-insert-fanout-4-levels-15KB.dxf", DispatchRefusal::kDxfTooManyEntities},
+                      HostileFile{"dxf-insert-fanout-3-levels-11KB.dxf", DispatchRefusal::kNone},
+                      // 65 blocks each inserting the next, the last holding one line.
+                      HostileFile{"dxf-block-nesting-65.dxf", DispatchRefusal::kDxfNestingTooDeep},
                       // A binary polyline whose vertex count is written in 16 bits, not 32.
-                      HostileFile{"dxf-binary-code90-16bit-312B.dxf", Outcome::kLoads},
+                      HostileFile{"dxf-binary-code90-16bit-312B.dxf", DispatchRefusal::kNone},
                       // Missing angles are 0 and 360 degrees, a missing ratio 1: whole curves.
-                      HostileFile{"dxf-uninit-arc-no-angles.dxf", Outcome::kLoads},
-                      HostileFile{"dxf-uninit-arc-no-end-angle.dxf", Outcome::kLoads},
-                      HostileFile{"dxf-uninit-ellipse_min.dxf", Outcome::kLoads},
+                      HostileFile{"dxf-uninit-arc-no-angles.dxf", DispatchRefusal::kNone},
+                      HostileFile{"dxf-uninit-arc-no-end-angle.dxf", DispatchRefusal::kNone},
+                      HostileFile{"dxf-uninit-ellipse_min.dxf", DispatchRefusal::kNone},
                       // A missing radius or text height is 0: the entity draws nothing.
-                      HostileFile{"dxf-uninit-circle_no_radius.dxf", Outcome::kNothingToCut},
-                      HostileFile{"dxf-uninit-mtext_min.dxf", Outcome::kNothingToCut},
-                      HostileFile{"dxf-uninit-text_min.dxf", Outcome::kNothingToCut}),
+                      HostileFile{"dxf-uninit-circle_no_radius.dxf", DispatchRefusal::kNoShapes},
+                      HostileFile{"dxf-uninit-mtext_min.dxf", DispatchRefusal::kNoShapes},
+                      HostileFile{"dxf-uninit-text_min.dxf", DispatchRefusal::kNoShapes}),
     [](const ::testing::TestParamInfo<HostileFile>& info) {
         std::string name;
         for (const char* p = info.param.file; *p && *p != '.'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

@@ -245,6 +245,7 @@ TEST_F(Dispatcher, DamagedStateFilesMakeTheDispatchPaginateAfresh)
          utf16(u"pageIndex=2147483647;\r\nCutCrvNums=0;\r\njetCrvNums=0;\r\nJetTolPt=0;\r\nJetPtALine=0;\r\n")},
         {"negative page count", "PrintFileInfo.txt",
          utf16(u"filename=" + job->path.str() + u";\r\npagenum=-1;\r\norigintype=0;\r\nx=0;\r\ny=0;\r\n")},
+        {"empty page file", "page2.plt", ""},
     };
     for (const Damage& d : damages) {
         FinishHandOver();

@@ -1,10 +1,13 @@
 // Every job ends once, end to end over loopback: jobs of more pulses than the machine's 32-bit
 // counter holds finish and are never listed again as interrupted, and a start whose machine
-// drops out before it takes the job is refused and never reaches the machine when it returns.
+// drops out before it takes the job is refused, never reaches the machine when it returns, and
+// leaves nothing that a restart would offer as interrupted.
 #include "frame_link_fixture.h"
 
 #include "app/dispatch_refusal.h"
 #include "app/list_lines.h"
+#include "app/page_files_writing.h"
+#include "app/pagination.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
 #include "app/string_table.h"
@@ -15,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane_test {
 namespace {
@@ -181,6 +187,74 @@ TEST_F(JobsOverLink, AStartWhoseMachineDropsOutIsRefusedAndNothingReachesTheMach
     EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
     EXPECT_EQ(jobRows_.GetRowTexts(0)[JobColumn::kState].Find(offline.GetString()), -1);
     EXPECT_EQ(jobRows_.GetRowTexts(0)[JobColumn::kCopies], CString(u"1/1-{P1/1}"));
+}
+
+TEST_F(JobsOverLink, AWithdrawnStartLeavesTheStateFolderAsTheNextProgramStartShouldFindIt)
+{
+    StartMachine(KnifeMachine(500));
+    // A job of 13 pages of 500 mm, a knife square on each.
+    std::string hpgl = "IN;SP1;";
+    for (int page = 0; page < 13; ++page) {
+        const std::string x0 = std::to_string(20000 * page + 400), x1 = std::to_string(20000 * page + 4400);
+        hpgl += "PU" + x0 + ",400;PD" + x1 + ",400," + x1 + ",4400," + x0 + ",4400," + x0 + ",400;";
+    }
+    CPrintTask* job = AddJob("pages.plt", hpgl);
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(job->LoadPrintTaskFile(), 1);
+    NET_Machine* machine = Machine();
+    const CString folder = Folder();
+    for (const bool resumed : {false, true}) {
+        SCOPED_TRACE(resumed ? "a start that resumes the folder's job at its page 5" : "a start that paginates afresh");
+        if (resumed) {
+            // The folder holds this job as a run left it that cut pages 0 to 4.
+            PageMachineValues values;
+            {
+                CSingleLock hold(&link_.Server().GetLock(), TRUE);
+                values = ReadPageMachineValues(*machine);
+            }
+            PlotShapeList shapes, page;
+            shapes = *job->GetCutList();
+            int32_t pageCount = 0;
+            std::unique_ptr<PageFilesWriting> files;
+            ASSERT_EQ(PaginateJob(shapes, false, job->path, values, folder, page, pageCount, files), 0);
+            ASSERT_TRUE(files->Saved());
+            ASSERT_EQ(pageCount, 13);
+            ASSERT_EQ(WriteTaskStartInfo(folder, 5, 0, 0, 0, 0), 1);
+            ASSERT_EQ(WriteCutState(folder, 0), 1);
+        }
+        // The machine falls silent with the start waiting in its box: the start is withdrawn.
+        sim_->SetLossRule([](SimDirection, uint16_t, const std::vector<uint8_t>&) { return true; });
+        job->dispatchRefusal = DispatchRefusal::kNone;
+        ASSERT_EQ(doc_.DispatchJobToMachine(job, machine, 0, -1), 1);
+        ASSERT_TRUE(Drive([&] {
+            CSingleLock hold(&link_.Server().GetLock(), TRUE);
+            return !doc_.IsMachineBeingPrepared(machine->ip) && machine->task.HasWaitingJob();
+        }));
+        ASSERT_TRUE(Drive([&] { return job->dispatchRefusal == DispatchRefusal::kMachineOffline; }));
+
+        // The program starts again over the same program directory: nothing of the withdrawn
+        // start was cut, so only the job the folder held before is offered, at its page.
+        CDocCorvane restarted(link_.Server());
+        restarted.ResumeInterruptedJob(*machine);
+        if (resumed) {
+            ASSERT_EQ(restarted.GetJobList().Count(), 1);
+            const auto* offered = static_cast<const CPrintTask*>(restarted.GetJobList().GetHead());
+            EXPECT_EQ(offered->path, job->path);
+            EXPECT_EQ(offered->pageIndex, 5);
+            EXPECT_EQ(offered->pageCount, 13);
+        } else {
+            EXPECT_EQ(restarted.GetJobList().Count(), 0);
+            EXPECT_FALSE(std::filesystem::exists((folder + u"/" + kPrintFileInfoName).ToUtf8()));
+            EXPECT_FALSE(std::filesystem::exists(GetPageFilePath(folder, 0).ToUtf8()));
+        }
+
+        sim_->SetLossRule({});
+        sim_->Announce(0);
+        ASSERT_TRUE(Drive([&] {
+            CSingleLock hold(&link_.Server().GetLock(), TRUE);
+            return machine->online && !machine->commandQueue.HasUnacknowledged();
+        }));
+    }
 }
 
 }  // namespace

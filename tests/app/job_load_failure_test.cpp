@@ -54,6 +54,22 @@ TEST_F(JobLoadFailure, EachBadFileIsToldOnceWithItsNameAndReasonAndItsRowFailsUn
              .Ascii(),
          DispatchRefusal::kNoShapes},
         {"huge.plt", OverBudget(), DispatchRefusal::kOverPointBudget},
+        // Each limit of the DXF import, and a spline it cannot draw, tells its own reason.
+        {"nesting-65.dxf", ReadFile(std::string(CORVANE_FIXTURES_DIR) + "hostile-input/dxf-block-nesting-65.dxf"),
+         DispatchRefusal::kDxfNestingTooDeep},
+        {"fan-out.dxf", ReadFile(std::string(CORVANE_FIXTURES_DIR) + "hostile-input/dxf-insert-fanout-4-levels-15KB.dxf"),
+         DispatchRefusal::kDxfTooManyEntities},
+        {"cycle.dxf",
+         dxf_test::Write({.blocks = [](DxfWriter& w) { dxf_test::Block(w, "B", [](DxfWriter& b) { dxf_test::Insert(b, "B", 0, 0, 1); }); },
+                          .entities = [](DxfWriter& w) { dxf_test::Insert(w, "B", 0, 0, 1); }})
+             .Ascii(),
+         DispatchRefusal::kDxfInsertCycle},
+        {"spline.dxf",
+         dxf_test::Write({.entities = [](DxfWriter& w) {
+             w.Text(0, "SPLINE").Text(8, "0").Number(70, 8).Number(71, 0).Number(73, 2);
+             w.Number(10, 0).Number(20, 0).Number(30, 0).Number(10, 5).Number(20, 5).Number(30, 0);
+         }}).Ascii(),
+         DispatchRefusal::kDxfSplineUnconvertible},
     };
     for (const BadFile& file : files) {
         SCOPED_TRACE(file.name);

@@ -414,9 +414,20 @@ TEST_F(MainFrameClients, AFoundMachinesLineGoesOutBeforeItsInterruptedJobIsListe
     EXPECT_EQ(job->machine, machine->ip);
     const std::u16string machineLine =
         u"<MACHi1,0|127.0.0.70|ON|00-00-00-00-00-00|460000000000000000000000|" + machine->GetVersionText().str() + u">";
-    const std::u16string jobLine = doc.BuildJobLine(kLineInserted, 0).str();
+    CString jobText;
+    doc.BuildJobStateLine(kLineInserted, 0, jobText);
+    const std::u16string jobLine = jobText.str();
     ASSERT_FALSE(jobLine.empty());
     EXPECT_EQ(wire->TakeTextUpTo(jobLine), machineLine + jobLine);
+    // Rows out of range add nothing; the whole lists are the rows' lines in order.
+    doc.BuildJobStateLine(kLineInserted, -1, jobText);
+    doc.BuildJobStateLine(kLineInserted, 1, jobText);
+    doc.BuildMachineStateLine(kLineInserted, 1, jobText);
+    EXPECT_EQ(jobText.str(), jobLine);
+    CString all;
+    doc.BuildAllJobStateLines(kLineInserted, all);
+    doc.BuildAllMachineStateLines(kLineInserted, all);
+    EXPECT_EQ(all.str(), jobLine + machineLine);
 
     // A second machine is neither checked nor resumed from a folder it does not have.
     NET_Machine* second = AddMachine(71, false, kJobIdle, false);

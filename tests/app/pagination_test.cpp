@@ -19,7 +19,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,6 +154,61 @@ TEST_F(Pagination, UnusableWidthsAreRefused)
     EXPECT_EQ(PaginateByPattern(list, pages, -5, Machine()), 0);
     EXPECT_EQ(pages.Count(), 0);
     EXPECT_EQ(list.Count(), 1);
+}
+
+TEST_F(Pagination, AJobOfMorePagesThanTheLongestRollFillsIsRefused)
+{
+    // At 500 mm a page, a roll of 1 km fills 2,000 pages.
+    EXPECT_EQ(MaxPagesAt(kWidth), 2000);
+    // At this width a roll fills 3 pages. Knife rectangles 0.9 of the width wide, one every
+    // 0.6 of it: each waits for the next page, so n of them make n pages though they lie
+    // within 3 widths.
+    constexpr int32_t kRollThirdWidth = 14000000;
+    ASSERT_EQ(MaxPagesAt(kRollThirdWidth), 3);
+    const auto staggered = [](int n) {
+        return [n](PlotShapeList& list) {
+            for (int k = 0; k < n; ++k)
+                list.AddTail(Rect(0.6f * kRollThirdWidth * k, 0, 0.6f * kRollThirdWidth * k + 0.9f * kRollThirdWidth, 4000));
+        };
+    };
+    struct Case {
+        const char* name;
+        int32_t width;
+        std::function<void(PlotShapeList&)> job;
+        int result;
+        int shapesLeft;  // the job's shapes left in the list (-1: any)
+    };
+    const Case cases[] = {
+        // 53,687 km along x: refused before anything is cut, the list as it was.
+        {"a coordinate at the end of the range", kWidth,
+         [](PlotShapeList& list) { list.AddTail(Rect(0, 0, 2147483647.0f, 4000)); }, kPaginationTooManyPages, 1},
+        {"a coordinate far left", kWidth,
+         [](PlotShapeList& list) { list.AddTail(Rect(-2147483648.0f, 0, 4000, 4000)); }, kPaginationTooManyPages, 1},
+        {"pages that end early, as many as the roll fills", kRollThirdWidth,
+         staggered(3), 1, 0},
+        {"pages that end early, one more than the roll fills", kRollThirdWidth,
+         staggered(4), kPaginationTooManyPages, -1},
+    };
+    for (const bool byPattern : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (byPattern ? " (by pattern)" : " (by width)"));
+            PlotShapeList job;
+            PlotPageList made;
+            c.job(job);
+            job.CalArea(1);
+            const int result = byPattern ? PaginateByPattern(job, made, c.width, Machine())
+                                         : PaginateByWidth(job, made, c.width, Machine());
+            EXPECT_EQ(result, c.result);
+            if (c.shapesLeft >= 0) {
+                EXPECT_EQ(job.Count(), c.shapesLeft);
+            }
+            if (result == 1) {
+                EXPECT_EQ(made.Count(), 3);
+            } else if (c.shapesLeft == 1) {
+                EXPECT_EQ(made.Count(), 0) << "refused at once";
+            }
+        }
+    }
 }
 
 TEST_F(Pagination, PatternIndexesInARowMakeOneGroup)

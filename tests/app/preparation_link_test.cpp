@@ -1,8 +1,9 @@
 // A job of 2,000 strokes prepared on its worker while the window's event loop goes on: a timer
 // keeps firing and a new upload client gets its lists at once; the machine then receives the
 // very motion text that the same page prepared on the GUI thread gives. A dense sheet of 5 MB
-// stopped in the middle of each stage of its preparation: the stop is seen and the worker ends
-// with nothing handed over. The same sheet prepared whole: a timer on the GUI thread fires in
+// stopped in the middle of each stage of its preparation, and while its page files are still
+// being written: the stop is seen and the worker ends with nothing handed over and nothing of
+// its files left. The same sheet prepared whole: a timer on the GUI thread fires in
 // every stage, the percent never goes back and is 100 once the page is ready for the
 // hand-over, and the preview the new page replaces is freed off the GUI thread.
 #include "app/doc_corvane.h"
@@ -39,7 +40,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -225,11 +228,13 @@ TEST_F(PreparationOverLink, AStopInTheMiddleOfEachStageIsSeenAndEndsTheWorkerWit
         const char* name;
         PreparationStage stage;
         int page;  // the folder's page cut (a chosen page), or -1 for a fresh pagination
+        bool pageFiles = false;  // stopped once the page is ready, its files still being written
     };
     const Case cases[] = {
         {"pagination", PreparationStage::kPaginating, -1},
         {"reading the page", PreparationStage::kReadingPage, 0},
         {"geometry", PreparationStage::kGeometry, 0},
+        {"page files", PreparationStage::kGeometry, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,6 +253,17 @@ TEST_F(PreparationOverLink, AStopInTheMiddleOfEachStageIsSeenAndEndsTheWorkerWit
         // are stopped once their percent moved on within them.
         std::optional<PreparationStageHold> hold;
         if (c.stage == PreparationStage::kReadingPage) hold.emplace(PreparationStage::kReadingPage);
+        // The page files are written as on a disk so slow that they are still being written
+        // when the page is ready: the writer waits until it is stopped (or 30 s went by).
+        auto writerStopped = std::make_shared<std::atomic<bool>>(false);
+        if (c.pageFiles) {
+            PageFilesWriting::SetWriterHookForTests([writerStopped](const std::function<bool()>& proceed) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (proceed() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                writerStopped->store(!proceed());
+            });
+        }
         job->dispatchRefusal = DispatchRefusal::kNone;
         ASSERT_EQ(doc_.DispatchJobToMachine(job, machine_, c.page < 0 ? 1 : 0, c.page), 1);
         int entered = -1;
@@ -256,6 +272,7 @@ TEST_F(PreparationOverLink, AStopInTheMiddleOfEachStageIsSeenAndEndsTheWorkerWit
             if (p == nullptr || p->IsFinished()) return true;
             if (p->Stage() != c.stage) return false;
             if (entered < 0) entered = p->Percent();
+            if (c.pageFiles) return p->Percent() >= 99;
             return c.stage == PreparationStage::kReadingPage || p->Percent() > entered + 1;
         }, kLifetimeMs);
         ASSERT_TRUE(inTheMiddle);
@@ -278,8 +295,12 @@ TEST_F(PreparationOverLink, AStopInTheMiddleOfEachStageIsSeenAndEndsTheWorkerWit
             return !doc_.IsMachineBeingPrepared(machine_->ip);
         }, kLifetimeMs));
         hold.reset();
+        PageFilesWriting::SetWriterHookForTests(nullptr);
         EXPECT_EQ(endedIn, c.stage) << "the worker went on to the next stage";
-        EXPECT_LT(endedAt, 95) << "the worker finished the page";
+        if (c.pageFiles)
+            EXPECT_TRUE(writerStopped->load()) << "the page files were not stopped";
+        else
+            EXPECT_LT(endedAt, 95) << "the worker finished the page";
         EXPECT_EQ(job->dispatchRefusal, DispatchRefusal::kCancelled);
         lock.Lock();
         EXPECT_EQ(machine_->task.HasWaitingJob(), 0);

@@ -397,7 +397,9 @@ TEST_F(ResumeState, APageFileLargerThanOnePartIsWrittenWhole)
     EXPECT_TRUE(ReadFile(folder_ + "/page0.plt") == expected) << "the file differs from the page's text";
 }
 
-TEST_F(ResumeState, PageFilesOfEveryPageAndTheirDashesReadBack)
+// Writes the page files of three pages into folder, page p one knife line from (0, 0) to
+// (100 (p + 1), 0).
+void WriteThreeLinePages(const CString& folder)
 {
     PlotPageList pages;
     for (int p = 0; p < 3; ++p) {
@@ -405,7 +407,12 @@ TEST_F(ResumeState, PageFilesOfEveryPageAndTheirDashesReadBack)
         page->CutList().AddTail(Line(0, 0, 100.0f * (p + 1), 0, 1, 2, 127));
         pages.AddTail(page);
     }
-    ASSERT_EQ(WritePageFiles(Folder(), pages), 1);
+    ASSERT_EQ(WritePageFiles(folder, pages), 1);
+}
+
+TEST_F(ResumeState, PageFilesOfEveryPageAndTheirDashesReadBack)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteThreeLinePages(Folder()));
     for (int p = 0; p < 3; ++p) {
         PlotShapeList list;
         ASSERT_EQ(ReadPageFile(GetPageFilePath(Folder(), p), list), 1);
@@ -449,6 +456,52 @@ TEST_F(ResumeState, PageFilesOfEveryPageAndTheirDashesReadBack)
     EXPECT_EQ(plain.Count(), 1);
     ASSERT_EQ(sink.Shown().size(), 1u);
     EXPECT_EQ(sink.Shown()[0].text, LoadResString(StringId::kJobOverPointBudget));
+}
+
+TEST_F(ResumeState, ADispatchReadsTheResumedOrChosenPageFromItsFile)
+{
+    const CString job = u"/jobs/Job.plt";
+    struct Case {
+        const char* name;
+        bool resume;      // ResumeJobFromPages, else LoadJobPage of chosen
+        int32_t chosen;   // the page asked of LoadJobPage
+        int32_t started;  // the page last started, finished when cutEnd is 1
+        int32_t cutEnd;
+        CString asked;
+        int32_t missingPage;  // a page file removed (-1: none)
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"resumes at the page started", true, 0, 1, 0, job, -1, 1},
+        {"resumes after the page finished", true, 0, 1, 1, job, -1, 2},
+        {"the last page finished: nothing", true, 0, 2, 1, job, -1, -1},
+        {"another job's folder: nothing", true, 0, 1, 0, u"/jobs/other.plt", -1, -1},
+        {"the page's file is gone: nothing", true, 0, 1, 0, job, 1, -1},
+        {"a chosen page", false, 2, 0, 0, job, -1, 2},
+        {"a chosen page past the last", false, 3, 0, 0, job, -1, -1},
+        {"a negative chosen page", false, -1, 0, 0, job, -1, -1},
+        {"a chosen page whose file is gone", false, 0, 0, 0, job, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(WriteThreeLinePages(Folder()));
+        WriteJobState(Folder(), job, 3, c.started, c.cutEnd);
+        if (c.missingPage >= 0) DeleteFile(GetPageFilePath(Folder(), c.missingPage));
+        PlotShapeList list;
+        int32_t pageCount = -5;
+        const int32_t page = c.resume ? ResumeJobFromPages(Folder(), c.asked, list, pageCount)
+                                      : LoadJobPage(Folder(), c.asked, c.chosen, list, pageCount);
+        ASSERT_EQ(page, c.expected);
+        if (c.expected < 0) {
+            EXPECT_EQ(list.Count(), 0);
+            EXPECT_EQ(pageCount, -5);
+            continue;
+        }
+        EXPECT_EQ(pageCount, 3);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.GetArea().xmax, 100 * (c.expected + 1));
+        EXPECT_EQ(list.HeadShape()->GetMauIndex(), 2);  // the cut mode comes back from its pen
+    }
 }
 
 // Page-file coordinates are written in their shortest form, and every float reads back as

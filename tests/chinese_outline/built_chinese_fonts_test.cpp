@@ -1,6 +1,7 @@
-// The Chinese glyphs the build made: every GB2312 character in the label font, every code page
-// 950 character the outline font draws in the bigfont, drawn as the outline font draws them,
-// and HPGL labels of Chinese text laid out in their cells by both explainers.
+// The Chinese glyphs the build made: every GB2312 character in the label font and, under its
+// GBK code, every code page 950 character GB2312 lacks; every code page 950 character in the
+// bigfont; each as the outline font draws it, and HPGL labels of Chinese text laid out in
+// their cells by both explainers.
 #include "support/built_fonts.h"
 
 #include "fonts/tamsel_font.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,15 +63,19 @@ std::vector<CodedCharacter> CodesOf(const char* page, int firstLead, int lastLea
 // Every code GB2312 defines, read through iconv.
 std::vector<CodedCharacter> Gb2312Codes() { return CodesOf("GB2312", 0xA1, 0xF7, 0xA1, 0xFE); }
 
-// The double-byte code page 950 code of a character through the program's conversion, or 0.
-uint16_t CodePage950(char16_t c)
+// The double-byte code of a character in a code page through the program's conversion, or 0.
+uint16_t DoubleByteCode(UINT codePage, char16_t c)
 {
     char out[4] = {};
     BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(950, 0, &c, 1, out, sizeof out, nullptr, &usedDefault);
+    int n = WideCharToMultiByte(codePage, 0, &c, 1, out, sizeof out, nullptr, &usedDefault);
     if (n != 2 || usedDefault) return 0;
     return static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 | static_cast<unsigned char>(out[1]));
 }
+
+uint16_t CodePage950(char16_t c) { return DoubleByteCode(950, c); }
+// The code label text holds a character under: the ANSI code page, GBK.
+uint16_t Gbk(char16_t c) { return DoubleByteCode(CP_ACP, c); }
 
 // Every double-byte code of code page 950 that the program's conversion writes a character
 // as, with the character.
@@ -77,6 +83,26 @@ std::vector<CodedCharacter> CodePage950Codes()
 {
     std::vector<CodedCharacter> out = CodesOf("CP950", 0x81, 0xFE, 0x40, 0xFE, {0x7F, 0xA0});
     std::erase_if(out, [](const CodedCharacter& c) { return CodePage950(c.unicode) != c.code; });
+    return out;
+}
+
+// The code page 950 characters that GB2312 lacks under their GBK codes, as label text holds
+// them; a GBK code that is GB2312's (a form GB2312 holds under another character) is left to
+// GB2312's character.
+std::vector<CodedCharacter> TraditionalGbkCodes()
+{
+    const std::vector<CodedCharacter> gb = Gb2312Codes();
+    std::set<char16_t> gbCharacters;
+    std::set<uint16_t> gbCodes;
+    for (const CodedCharacter& c : gb) {
+        gbCharacters.insert(c.unicode);
+        gbCodes.insert(c.code);
+    }
+    std::vector<CodedCharacter> out;
+    for (const CodedCharacter& c : CodePage950Codes()) {
+        const uint16_t code = Gbk(c.unicode);
+        if (code != 0 && !gbCharacters.count(c.unicode) && !gbCodes.count(code)) out.push_back({code, c.unicode});
+    }
     return out;
 }
 
@@ -236,15 +262,37 @@ TEST_F(BuiltChineseFonts, HoldEveryGb2312CharacterAndEveryCodePage950CharacterTh
     }
     EXPECT_EQ(hanzi, 6763u);
     EXPECT_EQ(fullWidth, 94u);
-    EXPECT_EQ(Labels().GetCount(), 7445);
     EXPECT_TRUE(MissingGlobalFontFiles().empty());
     EXPECT_TRUE(FontFilesWithoutChinese().empty());
+
+    // Beside them, every code page 950 character that GB2312 lacks and the outline font
+    // draws, under its GBK code (與國體線 among them), and nothing else.
+    OutlineFont outline;
+    ASSERT_TRUE(outline.Ok()) << CORVANE_CHINESE_FONT;
+    const std::vector<CodedCharacter> traditional = TraditionalGbkCodes();
+    ASSERT_GT(traditional.size(), 8000u);
+    int32_t traditionalDrawn = 0;
+    for (const CodedCharacter& c : traditional) {
+        const bool draws = outline.Draws(c.unicode);
+        traditionalDrawn += draws;
+        EXPECT_EQ(Labels().FindPlotChar(c.code) != nullptr, draws) << std::hex << c.code;
+    }
+    EXPECT_EQ(Labels().GetCount(), 7445 + traditionalDrawn);
+    for (char16_t c : u"與國體線") {
+        if (c == 0) continue;
+        EXPECT_NE(Labels().FindPlotChar(Gbk(c)), nullptr) << std::hex << Gbk(c);
+    }
+    EXPECT_EQ(Gbk(u'國'), 0x87F8) << "outside GB2312's lead bytes";
+    CTamselFont labels;
+    ASSERT_EQ(labels.LoadFont(CString::FromUtf8(corvane_test::ProgramDir() + "fshz.fnt").GetString()), 1);
+    uint16_t firstLead = 0, lastLead = 0;
+    ASSERT_EQ(labels.GetRange(0, firstLead, lastLead), 1);
+    EXPECT_EQ(firstLead, 0x81);
+    EXPECT_EQ(lastLead, 0xFE);
 
     // The bigfont holds a glyph for every code page 950 character that the outline font
     // draws, traditional forms included (the simplified 国 is not in the page, 國 is), and
     // nothing else.
-    OutlineFont outline;
-    ASSERT_TRUE(outline.Ok()) << CORVANE_CHINESE_FONT;
     const std::vector<CodedCharacter> big5 = CodePage950Codes();
     ASSERT_GT(big5.size(), 13000u);
     int32_t drawn = 0;
@@ -264,13 +312,16 @@ TEST_F(BuiltChineseFonts, HoldEveryGb2312CharacterAndEveryCodePage950CharacterTh
     EXPECT_EQ(big.GetExactNum(), drawn);
 }
 
-TEST_F(BuiltChineseFonts, ASampleOfFiftyCodesIsDrawnAsTheOutlineFontDrawsItInsideItsCell)
+TEST_F(BuiltChineseFonts, ASampleOfCodesIsDrawnAsTheOutlineFontDrawsItInsideItsCell)
 {
     OutlineFont outline;
     ASSERT_TRUE(outline.Ok()) << CORVANE_CHINESE_FONT;
     std::vector<CodedCharacter> gb = Gb2312Codes();
     std::erase_if(gb, [](const CodedCharacter& c) { return IsAsciiForm(c.code); });
     ASSERT_GT(gb.size(), 7000u);
+    std::vector<CodedCharacter> traditional = TraditionalGbkCodes();
+    std::erase_if(traditional, [&](const CodedCharacter& c) { return !outline.Draws(c.unicode); });
+    ASSERT_GT(traditional.size(), 8000u);
     const ShxBox cell = AsciiFormsBox(Labels());
     const int32_t pitch = Labels().GetArea().xmax;
     ASSERT_TRUE(cell.IsValid());
@@ -285,36 +336,42 @@ TEST_F(BuiltChineseFonts, ASampleOfFiftyCodesIsDrawnAsTheOutlineFontDrawsItInsid
     const ShxBox refInk = InkOf(*refGlyph);
     ASSERT_TRUE(refInk.IsValid());
     const double scale = refInk.Width64() / double(ref.box.xMax - ref.box.xMin);
-    int sampled = 0;
-    for (size_t i = 0; i < gb.size(); i += gb.size() / 50) {
-        if (sampled == 50) break;
-        const CodedCharacter& c = gb[i];
-        ++sampled;
-        const OutlineShape shape = outline.Of(c.unicode);
-        for (const PlotFontLib* lib : {&Labels(), &Big()}) {
-            uint16_t code = lib == &Labels() ? c.code : CodePage950(c.unicode);
-            if (code == 0) continue;  // code page 950 lacks it
-            const PlotChar* glyph = lib->FindPlotChar(code);
-            ASSERT_NE(glyph, nullptr) << std::hex << c.code;
-            std::vector<ShxBox> contours;
-            ASSERT_TRUE(ClosedOutlines(*glyph, contours)) << std::hex << c.code << " has an open polyline";
-            ASSERT_FALSE(shape.filled.empty()) << std::hex << c.code;
-            const ShxBox ink = InkOf(*glyph);
-            ASSERT_TRUE(ink.IsValid()) << std::hex << c.code;
-            // The glyph fills what the outline font fills, cell by cell over the box.
-            EXPECT_GT(FillAgreement(*glyph, ink, shape), 0.85) << std::hex << c.code;
-            if (lib != &Labels()) continue;
-            EXPECT_GE(ink.xmin, 0) << std::hex << c.code;
-            EXPECT_LE(ink.xmax, pitch) << std::hex << c.code;
-            EXPECT_GE(ink.ymin, cell.ymin) << std::hex << c.code;
-            EXPECT_LE(ink.ymax, cell.ymax) << std::hex << c.code;
-            // Drawn to the outline font's proportions, on its baseline (y 0).
-            EXPECT_NEAR(ink.Width64(), double(shape.box.xMax - shape.box.xMin) * scale, 3) << std::hex << c.code;
-            EXPECT_NEAR(ink.Height64(), double(shape.box.yMax - shape.box.yMin) * scale, 3) << std::hex << c.code;
-            EXPECT_NEAR(ink.ymin, double(shape.box.yMin) * scale, 3) << std::hex << c.code;
+    // Fifty GB2312 codes and twenty-five of the further GBK codes, spread over each.
+    const struct {
+        const std::vector<CodedCharacter>& codes;
+        size_t count;
+    } samples[] = {{gb, 50}, {traditional, 25}};
+    for (const auto& sample : samples) {
+        size_t sampled = 0;
+        for (size_t i = 0; i < sample.codes.size() && sampled < sample.count; i += sample.codes.size() / sample.count) {
+            const CodedCharacter& c = sample.codes[i];
+            ++sampled;
+            const OutlineShape shape = outline.Of(c.unicode);
+            for (const PlotFontLib* lib : {&Labels(), &Big()}) {
+                uint16_t code = lib == &Labels() ? c.code : CodePage950(c.unicode);
+                if (code == 0) continue;  // code page 950 lacks it
+                const PlotChar* glyph = lib->FindPlotChar(code);
+                ASSERT_NE(glyph, nullptr) << std::hex << c.code;
+                std::vector<ShxBox> contours;
+                ASSERT_TRUE(ClosedOutlines(*glyph, contours)) << std::hex << c.code << " has an open polyline";
+                ASSERT_FALSE(shape.filled.empty()) << std::hex << c.code;
+                const ShxBox ink = InkOf(*glyph);
+                ASSERT_TRUE(ink.IsValid()) << std::hex << c.code;
+                // The glyph fills what the outline font fills, cell by cell over the box.
+                EXPECT_GT(FillAgreement(*glyph, ink, shape), 0.85) << std::hex << c.code;
+                if (lib != &Labels()) continue;
+                EXPECT_GE(ink.xmin, 0) << std::hex << c.code;
+                EXPECT_LE(ink.xmax, pitch) << std::hex << c.code;
+                EXPECT_GE(ink.ymin, cell.ymin) << std::hex << c.code;
+                EXPECT_LE(ink.ymax, cell.ymax) << std::hex << c.code;
+                // Drawn to the outline font's proportions, on its baseline (y 0).
+                EXPECT_NEAR(ink.Width64(), double(shape.box.xMax - shape.box.xMin) * scale, 3) << std::hex << c.code;
+                EXPECT_NEAR(ink.Height64(), double(shape.box.yMax - shape.box.yMin) * scale, 3) << std::hex << c.code;
+                EXPECT_NEAR(ink.ymin, double(shape.box.yMin) * scale, 3) << std::hex << c.code;
+            }
         }
+        EXPECT_EQ(sampled, sample.count);
     }
-    EXPECT_EQ(sampled, 50);
     // The comparison tells characters apart: 中 does not fill what 文 fills.
     EXPECT_LT(FillAgreement(*refGlyph, refInk, outline.Of(u'文')), 0.5);
 }

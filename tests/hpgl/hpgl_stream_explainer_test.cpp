@@ -2,6 +2,7 @@
 #include "hpgl/hpgl_stream_explainer.h"
 
 #include "fonts/plot_font_lib.h"
+#include "hpgl/hpgl_explainer.h"
 #include "platform/settings_store.h"
 #include "support/fake_clock.h"
 #include "support/shx_font_writer.h"
@@ -95,6 +96,7 @@ struct FontScope {
     }
 };
 
+// Both explainers run PU, PD, PA and PR alike: each case is read by both.
 TEST(HpglStreamExplainer, PenRunsBecomeShapes)
 {
     struct Case {
@@ -110,6 +112,12 @@ TEST(HpglStreamExplainer, PenRunsBecomeShapes)
         {"relative and absolute", "PU10,10;PR;PD5,0,0,5;PA;PD0,0;PR10,0;PU;PR0,10;PD;PA50,50;",
          {{Line({{10, 10}, {15, 10}, {15, 15}, {0, 0}, {10, 0}})}, {Line({{10, 10}, {50, 50}})}}},
         {"lone D and U, any case", "u5,5;d15,5;pu;Pd15,15;", {{Line({{5, 5}, {15, 5}, {15, 15}})}}},
+        {"a lifted pen moves to the last pair, or by each pair in relative mode",
+         "PU5,5,30,40;PD35,40;PR;PU5,5,5,5;PD1,0;",
+         {{Line({{30, 40}, {35, 40}})}, {Line({{45, 50}, {46, 50}})}}},
+        {"PA and PR move a lifted pen and draw with a lowered one; PD alone only lowers it",
+         "PA10,0;PD;PR5,0,0,5;PU;PA20,20;PR;PD;PA30,20;PR0,5;",
+         {{Line({{10, 0}, {15, 0}, {15, 5}})}, {Line({{20, 20}, {30, 20}, {30, 25}})}}},
         {"a final pair cut off by the end is lost", "PD10,0;PD20,0", {{Line({{0, 0}, {10, 0}})}}},
         {"coordinates beyond the float range are dropped",
          "PD10,0,1" "000000000000000000000000000000000000000000,5,20,0;", {{Line({{0, 0}, {10, 0}, {20, 0}})}}},
@@ -122,6 +130,14 @@ TEST(HpglStreamExplainer, PenRunsBecomeShapes)
             EXPECT_EQ(shapes[i].pen, 1) << c.name;
             EXPECT_EQ(shapes[i].lineType, 1) << c.name;
         }
+        HpglAnalyzer analyzer{CStringA(c.hpgl)};
+        HpglExplainer second(analyzer);
+        PlotShapeList list;
+        second.Transform(list);
+        shapes = ShapesOf(list);
+        ASSERT_EQ(shapes.size(), c.shapes.size()) << c.name << " (second explainer)";
+        for (size_t i = 0; i < shapes.size(); ++i)
+            EXPECT_EQ(shapes[i].polylines, c.shapes[i]) << c.name << " shape " << i << " (second explainer)";
     }
 }
 

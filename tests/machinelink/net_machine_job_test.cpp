@@ -3,6 +3,7 @@
 #include "machine_fixture.h"
 
 #include "../motion/interpolator_fixture.h"
+#include "support/simulated_machine.h"
 
 #include "platform/freed_memory.h"
 
@@ -354,8 +355,10 @@ TEST_F(JobTest, AJobOfAnyLengthIsToldItsTotalAndFinishesAtItsEnd)
             const float from = k % 2 == 0 ? 0.0f : c.x;
             shapes.push_back(JobShape{{{{from, 0}, {c.x - from, 0}}}});
         }
-        // The machine counts in 32 bits; the end lies total pulses after the reference.
-        const auto countAt = [&](int64_t pulses) { return static_cast<uint32_t>(c.reference + pulses); };
+        // The machine's count total pulses after the reference, its counter wrapping.
+        const auto countAt = [&](int64_t pulses) {
+            return MachinePulseCount(c.reference, static_cast<uint64_t>(pulses));
+        };
         for (const int64_t stop : {total - 1000, total - 1, total}) {
             NewMachine();
             ASSERT_EQ(machine->task.SetData(new PlotShapeCutList, 5, NewJob(shapes)), 1);

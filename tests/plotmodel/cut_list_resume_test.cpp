@@ -278,6 +278,15 @@ void MakeGeneratedJob(PlotShapeCutList& l, unsigned seed)
     l.SetCurrentDepth(6);
 }
 
+// The generated job with pens 0..6 in turn, so that the pens choose the depths of the
+// axis-parallel walk.
+void MakePennedJob(PlotShapeCutList& l, unsigned seed)
+{
+    MakeGeneratedJob(l, seed);
+    short pen = 0;
+    for (PlotShape* s : Shapes(l)) s->SetPenIndex(pen++ % 7);
+}
+
 // Checks that a resume at every pulse count continues the first walk: the first group is
 // the rest of the group the count lies in, the groups after it are the first walk's, and
 // the pulses before and after the count add up to the total.
@@ -368,10 +377,7 @@ TEST_P(CutListReplay, WalkWithoutDepthResumesOnTheReplayedPathAtEveryPulse)
 TEST_P(CutListReplay, AxisParallelWalkResumesOnTheReplayedPathAtEveryPulse)
 {
     PlotShapeCutList l;
-    MakeGeneratedJob(l, GetParam());
-    // Depths by pen: give every shape its cut mode's pen, so that the pens choose the depths.
-    short pen = 0;
-    for (PlotShape* s : Shapes(l)) s->SetPenIndex(pen++ % 7);
+    MakePennedJob(l, GetParam());
     auto step = [&l](CArray<CPoint>& g) { return l.GetNextPath_Angle(g); };
     std::vector<Group> walk = Motion(WalkAll(step));
     int64_t total = 0;
@@ -379,6 +385,52 @@ TEST_P(CutListReplay, AxisParallelWalkResumesOnTheReplayedPathAtEveryPulse)
     CheckReplay(
         l, walk, total, [&l](CArray<CPoint>& g) { return l.GetBreakPointPath_Angle(g); }, step,
         [](const Group& original, int code) { return code == original.code; });
+}
+
+// A machine that ran all it was sent stops where the walk has got to, before sub-polylines
+// the walk has not passed yet: a resume there must go on as the whole walk does (a plunge the
+// walk had not made yet is made, not skipped with the tool left up).
+void CheckResumeAtTheWalksFront(const std::function<void(PlotShapeCutList&)>& make,
+                                const std::function<int(PlotShapeCutList&, CArray<CPoint>&)>& step,
+                                const std::function<int(PlotShapeCutList&, CArray<CPoint>&)>& search)
+{
+    PlotShapeCutList whole;
+    make(whole);
+    const std::vector<Group> walk = Motion(WalkAll([&](CArray<CPoint>& g) { return step(whole, g); }));
+    int64_t done = 0;
+    for (size_t j = 0; j + 1 < walk.size(); ++j) {
+        done += Pulses(walk[j]);
+        if (j == 0) continue;  // a stop at the end of the first raise starts the job over
+        PlotShapeCutList l;
+        make(l);
+        for (size_t walked = 0; walked <= j;) {
+            CArray<CPoint> g;
+            if (step(l, g) >= 0) ++walked;
+        }
+        l.ResumePrint(done);
+        CArray<CPoint> g;
+        const Group first = ToGroup(search(l, g), g);
+        EXPECT_EQ(first.pts, walk[j + 1].pts) << "after " << j + 1 << " groups: " << walk[j + 1];
+        EXPECT_EQ(Motion(WalkAll([&](CArray<CPoint>& next) { return step(l, next); })),
+                  std::vector<Group>(walk.begin() + static_cast<ptrdiff_t>(j) + 2, walk.end()))
+            << "after " << j + 1 << " groups";
+    }
+}
+
+TEST_P(CutListReplay, DepthWalkResumesAtItsFrontAsTheWholeWalkGoesOn)
+{
+    const unsigned seed = GetParam();
+    CheckResumeAtTheWalksFront([seed](PlotShapeCutList& l) { MakeGeneratedJob(l, seed); },
+                               [](PlotShapeCutList& l, CArray<CPoint>& g) { return l.GetNextPath(g); },
+                               [](PlotShapeCutList& l, CArray<CPoint>& g) { return l.GetBreakPointPath(g); });
+}
+
+TEST_P(CutListReplay, AxisParallelWalkResumesAtItsFrontAsTheWholeWalkGoesOn)
+{
+    const unsigned seed = GetParam();
+    CheckResumeAtTheWalksFront([seed](PlotShapeCutList& l) { MakePennedJob(l, seed); },
+                               [](PlotShapeCutList& l, CArray<CPoint>& g) { return l.GetNextPath_Angle(g); },
+                               [](PlotShapeCutList& l, CArray<CPoint>& g) { return l.GetBreakPointPath_Angle(g); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CutListReplay, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));

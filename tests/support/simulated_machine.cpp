@@ -67,30 +67,97 @@ bool IsEndOfMotion(const std::vector<uint8_t>& payload)
     return text == "D100;" || text == "A100;";
 }
 
-// The pulses the machine moves for motion text: a move "Pdx,dy;" takes max(|dx|, |dy|), a
-// tool-depth move "Bn,dz;" takes |dz|; every other command moves nothing.
-uint64_t PulsesOf(const std::string& text)
+// One command of motion text and the steps it moves: a move "Pdx,dy;" takes max(|dx|, |dy|),
+// a tool-depth move "Bn,dz;" takes |dz|, every other command none.
+struct MotionCommand {
+    std::string text;  // without its ';'
+    char letter = 0;
+    int64_t first = 0, second = 0;
+    uint64_t steps = 0;
+};
+
+// Calls take for each command of text, in order, until it returns false.
+template <class Take>
+void ForEachCommand(const std::string& text, Take take)
 {
-    uint64_t pulses = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find(';', start);
         if (end == std::string::npos) end = text.size();
-        const std::string command = text.substr(start, end - start);
+        MotionCommand c;
+        c.text = text.substr(start, end - start);
         start = end + 1;
-        const size_t comma = command.find(',');
-        if (command.empty() || comma == std::string::npos) continue;
-        const long long first = std::atoll(command.c_str() + 1);
-        const long long second = std::atoll(command.c_str() + comma + 1);
-        if (command[0] == 'P')
-            pulses += static_cast<uint64_t>(std::max(std::llabs(first), std::llabs(second)));
-        else if (command[0] == 'B')
-            pulses += static_cast<uint64_t>(std::llabs(second));
+        const size_t comma = c.text.find(',');
+        if (!c.text.empty() && comma != std::string::npos) {
+            c.letter = c.text[0];
+            c.first = std::atoll(c.text.c_str() + 1);
+            c.second = std::atoll(c.text.c_str() + comma + 1);
+            if (c.letter == 'P')
+                c.steps = static_cast<uint64_t>(std::max(std::llabs(c.first), std::llabs(c.second)));
+            else if (c.letter == 'B')
+                c.steps = static_cast<uint64_t>(std::llabs(c.second));
+        }
+        if (!take(c)) return;
     }
-    return pulses;
+}
+
+// k of the steps of a move of steps steps along an axis that moves span pulses: the lead axis
+// takes every step, the other its share, truncated toward zero.
+int64_t StepsAlong(int64_t span, uint64_t k, uint64_t steps)
+{
+    const uint64_t magnitude = span < 0 ? static_cast<uint64_t>(-span) : static_cast<uint64_t>(span);
+    const auto part = static_cast<int64_t>(magnitude * k / steps);
+    return span < 0 ? -part : part;
 }
 
 }  // namespace
+
+uint64_t PulsesOf(const std::string& text)
+{
+    uint64_t pulses = 0;
+    ForEachCommand(text, [&](const MotionCommand& c) {
+        pulses += c.steps;
+        return true;
+    });
+    return pulses;
+}
+
+uint32_t MachinePulseCount(uint32_t start, uint64_t pulses)
+{
+    if (pulses == 0) return start;
+    return static_cast<uint32_t>((start + pulses) % kMachineCounterPeriod);
+}
+
+// Runs motion text from head on until pulses steps have been moved, or all of it: returns the
+// text run, the command it stopped in cut short, and leaves head where the run ends. Depths
+// are the controller's: a tool-depth move "B0,dz;" takes the tool to depth - dz.
+std::string SimulatedMachine::RunText(const std::string& text, uint64_t pulses, SimHead& head)
+{
+    std::string run;
+    uint64_t left = pulses;
+    ForEachCommand(text, [&](const MotionCommand& c) {
+        if (c.steps > 0 && left == 0) return false;
+        if (c.steps <= left) {
+            run += c.text + ";";
+            left -= c.steps;
+            if (c.letter == 'P') head.x += c.first, head.y += c.second;
+            if (c.letter == 'B') head.depth -= c.second;
+            return true;
+        }
+        if (c.letter == 'P') {
+            const int64_t dx = StepsAlong(c.first, left, c.steps), dy = StepsAlong(c.second, left, c.steps);
+            run += "P" + std::to_string(dx) + "," + std::to_string(dy) + ";";
+            head.x += dx, head.y += dy;
+        } else {
+            const int64_t dz = StepsAlong(c.second, left, c.steps);
+            run += "B" + std::to_string(c.first) + "," + std::to_string(dz) + ";";
+            head.depth -= dz;
+        }
+        left = 0;
+        return false;
+    });
+    return run;
+}
 
 std::vector<uint8_t> DefaultSimSettingsBlock()
 {
@@ -248,8 +315,20 @@ void SimulatedMachine::HandleDatagram(uint16_t port, uint32_t fromAddress, const
         return;
     case kMachineRequestAnswerPort:
         if (size >= 3 && data[0] == 'Q' && data[1] == 1 && !requests_.empty() && requests_.front().sent &&
-            requests_.front().bytes[4] == data[2])
+            requests_.front().bytes[4] == data[2]) {
             requests_.pop_front();
+            // The pause's end report is answered: every pack the controller sent before it has
+            // arrived (its socket is read first), and what comes next is the resumed run.
+            if (paused_ && data[2] == pauseReport_) {
+                paused_ = false;
+                motionStart_ = taken_[static_cast<size_t>(SimQueue::Data)].size();
+                runStartPulses_ = pauseAt_;
+                runStartHead_ = pauseHead_;
+                pauseAt_ = 0;
+                motionEnded_ = false;
+                jetEndCommand_ = false;
+            }
+        }
         return;
     case kMachineDataPort: return HandlePack(SimQueue::Data, data, size);
     case kMachinePanelPort: return HandlePack(SimQueue::Panel, data, size);
@@ -270,14 +349,17 @@ void SimulatedMachine::HandlePack(SimQueue queue, const uint8_t* data, size_t si
         fresh = SimPack{data[1], data[2], std::vector<uint8_t>(data + 3, data + size), MonotonicMs()};
         taken_[q].push_back(*fresh);
     }
-    if (queue == SimQueue::Data && fresh && jobRunning_ && IsEndOfMotion(fresh->payload)) {
-        // The end report goes before the acknowledgement, so the controller closes the job
-        // before it could think of sending more.
-        motionEnded_ = true;
-        ReportEndWhenDue();
+    // The end report (or the pause's) goes before the acknowledgement, so the controller
+    // closes or pauses the job before it could think of sending more.
+    if (queue == SimQueue::Data && fresh && jobRunning_ && !paused_) {
+        PauseWhenDue();
+        if (!paused_ && IsEndOfMotion(fresh->payload)) {
+            motionEnded_ = true;
+            ReportEndWhenDue();
+        }
     }
     if (queue == SimQueue::Jet && fresh && jobRunning_) TakeJetPayload(fresh->payload);
-    if (queue == SimQueue::Data && !endReported_)
+    if (queue == SimQueue::Data && !endReported_ && !paused_)
         SendQueueReply(kDataReplyCode, expected_[q]);
     else if (queue == SimQueue::Jet)
         SendQueueReply(kJetReplyCode, expected_[q]);
@@ -295,15 +377,12 @@ void SimulatedMachine::ActOnCommand(const SimPack& pack)
             endReported_ = false;
             jobFinished_ = false;
             motionStart_ = taken_[static_cast<size_t>(SimQueue::Data)].size();
+            runStartPulses_ = 0;
+            runStartHead_ = SimHead{};
+            paused_ = false;
+            interruptedText_.clear();
             StartJobJet();
-            ByteWriter body;
-            body.PutU8(1);
-            body.PutU32(options_.startPulseCount);
-            body.PutU32(0), body.PutU32(0), body.PutU32(0);  // head x, y and depth to start from
-            for (int i = 0; i < 5; ++i) body.PutU8(0);
-            body.PutU32(0);  // jet row to start from
-            body.PutU32(0);
-            QueueRequest(kStartRequest, body.Bytes());
+            QueueRequest(kStartRequest, StartRequestBody(options_.startPulseCount, runStartHead_));
         } else if (text.rfind("b100,", 0) == 0 && jobRunning_) {
             jetEndCommand_ = true;
             ReportEndWhenDue();
@@ -323,11 +402,50 @@ void SimulatedMachine::ActOnCommand(const SimPack& pack)
 void SimulatedMachine::SendEndReport()
 {
     endReported_ = true;
+    const std::string text = JobMotionText();
+    SimHead head = runStartHead_;
+    RunText(text, PulsesOf(text), head);
+    const uint32_t count = MachinePulseCount(options_.startPulseCount, runStartPulses_ + PulsesOf(text));
+    QueueRequest(kEndReport, EndReportBody(count, head));
+}
+
+void SimulatedMachine::PauseWhenDue()
+{
+    if (pauseAt_ <= runStartPulses_) return;
+    const std::string text = JobMotionText();
+    const uint64_t toGo = pauseAt_ - runStartPulses_;
+    if (PulsesOf(text) < toGo) return;
+    paused_ = true;
+    pauseHead_ = runStartHead_;
+    interruptedText_ = RunText(text, toGo, pauseHead_);
+    const uint32_t count = MachinePulseCount(options_.startPulseCount, pauseAt_);
+    pauseReport_ = nextRequest_;
+    QueueRequest(kEndReport, EndReportBody(count, pauseHead_));
+    // Asked once the pause's end report is answered, as requests go one at a time.
+    QueueRequest(kStartRequest, StartRequestBody(count, pauseHead_));
+}
+
+std::vector<uint8_t> SimulatedMachine::StartRequestBody(uint32_t count, const SimHead& head)
+{
     ByteWriter body;
-    body.PutU32(static_cast<uint32_t>(options_.startPulseCount + PulsesOf(JobMotionText())));
-    body.PutU32(0), body.PutU32(0), body.PutU32(0);  // head x, y and depth reached
-    body.PutU32(0);                                  // jet rows printed
-    QueueRequest(kEndReport, body.Bytes());
+    body.PutU8(1);
+    body.PutU32(count);
+    body.PutI32(static_cast<int32_t>(head.x)), body.PutI32(static_cast<int32_t>(head.y));
+    body.PutI32(static_cast<int32_t>(head.depth));
+    for (int i = 0; i < 5; ++i) body.PutU8(0);
+    body.PutU32(0);  // jet row to start from
+    body.PutU32(0);
+    return body.Bytes();
+}
+
+std::vector<uint8_t> SimulatedMachine::EndReportBody(uint32_t count, const SimHead& head) const
+{
+    ByteWriter body;
+    body.PutU32(count);
+    body.PutI32(static_cast<int32_t>(head.x)), body.PutI32(static_cast<int32_t>(head.y));
+    body.PutI32(static_cast<int32_t>(head.depth));
+    body.PutU32(JetRowsPrinted());
+    return body.Bytes();
 }
 
 void SimulatedMachine::SendToController(std::vector<uint8_t> bytes)
@@ -639,7 +757,19 @@ uint32_t SimulatedMachine::AnnouncedTotalPulses() const
 uint64_t SimulatedMachine::JobPulses() const
 {
     std::lock_guard<std::mutex> guard(lock_);
-    return PulsesOf(JobMotionText());
+    return paused_ ? pauseAt_ : runStartPulses_ + PulsesOf(JobMotionText());
+}
+
+void SimulatedMachine::PauseAt(uint64_t pulses)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    pauseAt_ = pulses;
+}
+
+std::string SimulatedMachine::InterruptedText() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return interruptedText_;
 }
 
 bool SimulatedMachine::RequestPending() const

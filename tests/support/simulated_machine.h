@@ -16,7 +16,11 @@
 // - the command text "f2;" makes it ask for the job (a start request); once the job's last
 //   motion pack ("D100;" or "A100;") and a "b100," command text (the jet side's end) have both
 //   arrived it sends the end report with the pulses it moved (moves and tool-depth moves of
-//   the motion text), counted in 32 bits as a machine's counter wraps;
+//   the motion text), counted as a machine's 32-bit counter wraps (MachinePulseCount);
+// - told to pause at a pulse (PauseAt), it stops there as an operator's pause stops a plotter:
+//   it reports the end with its count, head position and depth at that pulse, runs none of
+//   the motion text it still gets, and once that report is answered asks to resume from the
+//   same place; the controller's text from then on is the resumed run;
 // - the current job's jet packs are decoded into packed blocks; the number of complete blocks
 //   is reported as the jet rows printed in every acknowledgement and queue reply;
 // - requests ("QGJQ") are numbered and sent again every kRequestResendMs until the
@@ -65,6 +69,15 @@ enum class SimQueue { Data = 0, Panel = 1, Command = 2, Jet = 3 };
 
 // The settings block of a plotter with the factory values of the controller's defaults.
 std::vector<uint8_t> DefaultSimSettingsBlock();
+
+// Pulses after which a machine's counter shows the same reading again: across a wrap its
+// reading is one less than a 32-bit sum would make it.
+inline constexpr uint64_t kMachineCounterPeriod = 0xFFFFFFFFu;
+// The count a machine reports pulses after it reported start.
+uint32_t MachinePulseCount(uint32_t start, uint64_t pulses);
+// The pulses the machine moves for motion text: a move "Pdx,dy;" takes max(|dx|, |dy|), a
+// tool-depth move "Bn,dz;" takes |dz|; every other command moves nothing.
+uint64_t PulsesOf(const std::string& text);
 
 struct SimulatedMachineOptions {
     uint8_t hostOctet = 2;  // the machine's address is 127.0.0.hostOctet, 2..254
@@ -154,9 +167,15 @@ public:
     std::vector<SimDatagram> Received() const;
     // The packs taken in order on a queue (repeats left out).
     std::vector<SimPack> Taken(SimQueue queue) const;
-    // The payloads of the current job's data packs, joined up to the job's last motion pack:
-    // the motion text as the machine ran it.
+    // The payloads of the current run's data packs (since the job's start, or since its
+    // resume), joined up to the job's last motion pack: the motion text as the machine ran it.
     std::string MotionText() const;
+    // Makes the machine pause its next job once that has moved pulses pulses from its start
+    // (0: never).
+    void PauseAt(uint64_t pulses);
+    // The motion text the machine ran before its pause, the command it stopped in cut short
+    // at the pause (an axis-parallel move or a depth move is cut exactly).
+    std::string InterruptedText() const;
     // The complete packed jet blocks of the current job, each up to and including its end code.
     std::vector<std::vector<uint8_t>> JetBlocks() const;
     // The command texts (command pack type 2) taken, oldest first.
@@ -169,8 +188,7 @@ public:
     bool JobFinished() const;
     // The total pulse count the controller announced for the current job (pack type 15).
     uint32_t AnnouncedTotalPulses() const;
-    // The pulses the current job's motion text moves, in 64 bits (its counter keeps them
-    // modulo 2^32).
+    // The pulses the current job has moved, before a pause and since, in 64 bits.
     uint64_t JobPulses() const;
     // True while a request waits for its answer.
     bool RequestPending() const;
@@ -187,6 +205,10 @@ private:
     struct Outgoing {
         int64_t dueMs = 0;
         std::vector<uint8_t> bytes;
+    };
+    // Where a run of motion text leaves the head: x and y, and the tool depth.
+    struct SimHead {
+        int64_t x = 0, y = 0, depth = 0;
     };
     struct PendingRequest {
         std::vector<uint8_t> bytes;
@@ -217,6 +239,15 @@ private:
     // The job's end report, sent once its motion and its jet side have both ended.
     void ReportEndWhenDue();
     void SendEndReport();
+    // Pauses the run when its motion has reached the pause pulse: the end report there, then
+    // the request to resume from it.
+    void PauseWhenDue();
+    // Runs text from head on for pulses steps at most: the text run, head left where it ends.
+    static std::string RunText(const std::string& text, uint64_t pulses, SimHead& head);
+    // A start request's body: the resume flag, the count and the head at that count.
+    static std::vector<uint8_t> StartRequestBody(uint32_t count, const SimHead& head);
+    // An end report's body: the count and the head reached, and the jet rows printed.
+    std::vector<uint8_t> EndReportBody(uint32_t count, const SimHead& head) const;
     // The jet side of a job (simulated_machine_jet.cpp).
     void StartJobJet();
     void TakeJetPayload(const std::vector<uint8_t>& payload);
@@ -255,7 +286,14 @@ private:
     int discoveries_ = 0;
     std::vector<SimDatagram> received_;
     std::array<std::vector<SimPack>, 4> taken_;
-    size_t motionStart_ = 0;  // first data pack of the current job
+    size_t motionStart_ = 0;  // first data pack of the current run
+    uint64_t runStartPulses_ = 0;  // pulses the job had moved when the current run began
+    SimHead runStartHead_;         // where the current run began
+    uint64_t pauseAt_ = 0;         // pulse of the job to pause at; 0 for none
+    bool paused_ = false;          // from the pause until its end report is answered
+    uint8_t pauseReport_ = 0;      // sequence byte of the pause's end report
+    SimHead pauseHead_;            // where the pause left the head
+    std::string interruptedText_;
     std::vector<std::vector<uint8_t>> replies_;
     std::vector<std::vector<uint8_t>> refusals_;
     std::unique_ptr<SimulatedLanResponder> lan_;

@@ -52,8 +52,10 @@ TEST_F(BuiltFonts, HoldEveryPrintableCharacterWithHeights)
     // The label font is drawn in finer units.
     EXPECT_EQ(shapes.GetHeightUp() * hershey::LabelUnitsPerHershey, labels.GetHeightUp());
     EXPECT_EQ(shapes.GetExactNum(), 95);
-    // With the Chinese glyphs the label font holds every GB2312 code (tests/chinese_outline).
-    EXPECT_EQ(labels.GetExactNum(), CORVANE_CHINESE_FONTS_MADE ? 7445 : 95);
+    // With the Chinese glyphs the label font holds every GB2312 code and more GBK codes
+    // (counted in tests/chinese_outline).
+    if (CORVANE_CHINESE_FONTS_MADE) EXPECT_GT(labels.GetExactNum(), 7445);
+    else EXPECT_EQ(labels.GetExactNum(), 95);
     for (int c = ' '; c <= '~'; ++c) {
         int length = 0;
         EXPECT_NE(shapes.Find(static_cast<uint16_t>(c), length), nullptr) << char(c);

@@ -137,7 +137,17 @@ void AddTabs(QTabBar& bar, std::vector<ShownText>& out)
     }
 }
 
-void AddHeader(QHeaderView& header, std::vector<ShownText>& out)
+// The part of text, the place a column's text is drawn in, that its pane shows: a column that
+// begins inside the pane, paneWidth wide, and ends past its edge is cut off there (kCutsOff),
+// so its text has the room up to the edge. A column wholly past the edge is read by scrolling
+// to it, and keeps its own room.
+QRect WithinPane(QRect text, const QRect& column, int paneWidth, PaneEdge paneEdge)
+{
+    if (paneEdge == PaneEdge::kCutsOff && column.left() < paneWidth) text.setRight(std::min(text.right(), paneWidth - 1));
+    return text;
+}
+
+void AddHeader(QHeaderView& header, PaneEdge paneEdge, std::vector<ShownText>& out)
 {
     if (header.orientation() != Qt::Horizontal || header.model() == nullptr) return;
     const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
@@ -146,9 +156,10 @@ void AddHeader(QHeaderView& header, std::vector<ShownText>& out)
         const QString title = header.model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
         if (title.isEmpty()) continue;
         // An owner-drawn header says where it draws a title; the style's keeps a margin each side.
-        const QRect sectionRect(0, 0, header.sectionSize(section), header.height());
+        const QRect sectionRect(header.sectionViewportPosition(section), 0, header.sectionSize(section), header.height());
         const auto* owner = qobject_cast<const CHeaderCtrlCl*>(&header);
-        const int room = owner ? owner->TitleRect(sectionRect, section).width() : sectionRect.width() - 2 * margin;
+        const QRect titleRect = owner ? owner->TitleRect(sectionRect, section) : sectionRect.adjusted(margin, 0, -margin, 0);
+        const int room = WithinPane(titleRect, sectionRect, header.viewport()->width(), paneEdge).width();
         out.push_back({Where(header, QStringLiteral("section %1").arg(section)), title, header.fontMetrics().horizontalAdvance(title), room});
     }
 }
@@ -167,7 +178,14 @@ bool ToolTipShowsWhole(QAbstractItemView& view, const QModelIndex& index, const 
     return whole;
 }
 
-void AddCells(QAbstractItemView& view, std::vector<ShownText>& out)
+// Where the style draws a cell's text: its text element less the margin it keeps each side.
+QRect StyleTextRect(const QAbstractItemView& view, const QStyleOptionViewItem& option)
+{
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, &view) + 1;
+    return view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view).adjusted(margin, 0, -margin, 0);
+}
+
+void AddCells(QAbstractItemView& view, PaneEdge paneEdge, std::vector<ShownText>& out)
 {
     const QAbstractItemModel* model = view.model();
     if (model == nullptr) return;
@@ -187,8 +205,8 @@ void AddCells(QAbstractItemView& view, std::vector<ShownText>& out)
             option.font = font.isValid() ? font.value<QFont>() : view.font();
             // An owner-drawn list says where it draws a cell's text.
             const auto* owner = qobject_cast<const CListCtrlCl*>(&view);
-            const QRect room = owner ? CListCtrlCl::CellTextRect(option.rect, column)
-                                     : view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
+            const QRect room = WithinPane(owner ? CListCtrlCl::CellTextRect(option.rect, column) : StyleTextRect(view, option),
+                                          option.rect, view.viewport()->width(), paneEdge);
             // A cell holds one line of its text, as tall as the fonts that draw it make it.
             QTextLayout layout(text, option.font);
             layout.beginLayout();
@@ -221,7 +239,7 @@ void AddComboItems(QComboBox& combo, std::vector<ShownText>& out)
 
 }  // namespace
 
-std::vector<ShownText> WalkShownTexts(QWidget& root)
+std::vector<ShownText> WalkShownTexts(QWidget& root, PaneEdge paneEdge)
 {
     std::vector<ShownText> out;
     QList<QWidget*> widgets{&root};
@@ -241,13 +259,13 @@ std::vector<ShownText> WalkShownTexts(QWidget& root)
         } else if (auto* bar = qobject_cast<QTabBar*>(widget)) {
             AddTabs(*bar, out);
         } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
-            AddHeader(*header, out);
+            AddHeader(*header, paneEdge, out);
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             AddComboItems(*combo, out);
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
             // A drop-down's own list is walked as the drop-down's items.
             if (qobject_cast<QComboBox*>(view->parentWidget() ? view->parentWidget()->parentWidget() : nullptr) == nullptr)
-                AddCells(*view, out);
+                AddCells(*view, paneEdge, out);
         }
     }
     return out;

@@ -1,8 +1,9 @@
 // The texts a window shows and the room each has: a walk over a window's widgets that measures
 // every label, button, check box, radio button, group title, tab, header section, drop-down
 // item, menu item and list cell with QFontMetrics::horizontalAdvance in the widget's own font,
-// against the contents rectangle its style draws the text in; a list cell and a wrapped label
-// also by the height of their lines (Thai lines are taller than Latin and Chinese ones).
+// against the contents rectangle its style draws the text in, up to the edge of the list's
+// pane for a column that runs past it; a list cell and a wrapped label also by the height of
+// their lines (Thai lines are taller than Latin and Chinese ones).
 #pragma once
 
 #include <QString>
@@ -26,9 +27,15 @@ struct ShownText {
     bool toolTipShowsWhole = false;  // a list cell that elides and shows its whole text as its tip
 };
 
+// What a list column that begins inside its list's pane and ends past the pane's edge gives
+// its texts: the room up to the edge, as at a window's own size, where the panes have the
+// widths they were laid out for; or the column's own room, as in a window shrunk below those
+// widths, whose panes are read by scrolling them.
+enum class PaneEdge { kCutsOff, kScrolls };
+
 // The texts root and its visible children show, in the order the widgets were made (so two
 // walks of one window built in two languages pair up text by text).
-std::vector<ShownText> WalkShownTexts(QWidget& root);
+std::vector<ShownText> WalkShownTexts(QWidget& root, PaneEdge paneEdge = PaneEdge::kCutsOff);
 // The texts the items of a menu show.
 std::vector<ShownText> WalkMenuTexts(QMenu& menu);
 

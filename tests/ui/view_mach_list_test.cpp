@@ -28,7 +28,7 @@ TEST_F(MachineListView, IsASingleSelectionReportListOfTheMachines)
     EXPECT_FALSE(machines_->rootIsDecorated());
     EXPECT_EQ(machines_->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(machines_->header()->sectionsClickable());
-    const std::vector<std::pair<QString, int>> columns = {{"IP", 115}, {"状态", 40}, {"MAC", 140}, {"ID", 180}, {"Ver", 100}};
+    const std::vector<std::pair<QString, int>> columns = {{"IP", 114}, {"状态", 40}, {"MAC", 140}, {"ID", 180}, {"Ver", 100}};
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(machines_->Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), columns[c].first);
         EXPECT_EQ(machines_->columnWidth(c), columns[c].second);

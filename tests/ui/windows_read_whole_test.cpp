@@ -10,6 +10,7 @@
 #include "app/print_task.h"
 #include "app/string_table.h"
 #include "app/udp_server.h"
+#include "machinelink/machine_protocol.h"
 #include "machinelink/net_machine.h"
 #include "platform/critical_section.h"
 #include "platform/popup_menu.h"
@@ -68,6 +69,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 
 #include <functional>
 #include <map>
@@ -133,6 +136,28 @@ const CheckerCase kCheckerCases[] = {
          list->InsertColumn(0, QStringLiteral("No."), Qt::AlignLeft, 100);
          list->InsertItem(0, t);
          return list;
+     }},
+    // The second column is wide enough for the text, but its pane ends about 45 px into it.
+    {"list cell past its pane's edge",
+     [](const QString& t) {
+         auto* list = new CListCtrlCl;
+         list->InsertColumn(0, QStringLiteral("No."), Qt::AlignLeft, 100);
+         list->InsertColumn(1, QStringLiteral("Two"), Qt::AlignLeft, 600);
+         list->InsertItem(0, QStringLiteral("1"));
+         list->SetItemText(0, 1, t);
+         list->setFixedWidth(150);
+         return list;
+     }},
+    {"header past its pane's edge",
+     [](const QString& t) {
+         auto* view = new QTreeView;
+         auto* model = new QStandardItemModel(0, 2, view);
+         model->setHorizontalHeaderLabels({QStringLiteral("One"), t});
+         view->setModel(model);
+         view->setColumnWidth(0, 100);
+         view->setColumnWidth(1, 600);
+         view->setFixedWidth(150);
+         return view;
      }},
 };
 
@@ -240,13 +265,15 @@ public:
     CUDPServer& Server() { return server_; }
 
     // A machine of the link's table with its row in the machine list, checked and selected:
-    // a cutting machine with the other-parameters block, or a magnet machine of firmware 1.
-    NET_Machine& AddMachine(bool cuttingType)
+    // a cutting machine with the other-parameters block, or a magnet machine of firmware 1;
+    // online, on the loopback address key (network byte order), in the job state given.
+    NET_Machine& AddMachine(bool cuttingType, uint32_t key = LoopbackKey(kMachineOctet), int32_t jobState = 0)
     {
-        const uint8_t mac[6] = {2, 0, 0, 0, 0, kMachineOctet};
+        const uint8_t mac[6] = {2, 0, 0, 0, 0, static_cast<uint8_t>(ntohl(key))};
         const uint8_t id[12] = {'W', 'I', 'N', 'D', 'O', 'W', 'S', '-', 'R', 'E', 'A', 'D'};
-        auto* machine = new NET_Machine(LoopbackKey(kMachineOctet), mac, id);
+        auto* machine = new NET_Machine(key, mac, id);
         machine->online = 1;
+        machine->jobState = jobState;
         machine->firmwareVersion = cuttingType ? 21 : 1;
         machine->machineKind = cuttingType ? 0x02 : 0;
         machine->extraBlockReceived = cuttingType ? 1 : 0;
@@ -331,11 +358,13 @@ int StateCellsShownByTip(const std::vector<ShownText>& walk)
     return cells;
 }
 
-// The main window with a job in every state the job list shows, at the default width and at
-// the smallest size the frame allows, and its three menus.
+// The main window with a job in every state the job list shows, a machine idle and one running
+// a job, at the default width and at the smallest size the frame allows, and its three menus.
+// The running machine's address, 127.100.100.9, has ten digits, as a shop's 192.168.1.100.
 void MainWindow(ProgramRun& run, Walks& walks)
 {
     run.AddMachine(true);
+    run.AddMachine(true, htonl((127u << 24) | (100u << 16) | (100u << 8) | 9u), kJobPrinting);
     CDocCorvane& doc = run.Doc();
     const auto list = [&](const std::string& name, const std::function<void(CPrintTask&)>& set) {
         const std::string path = ScratchDir() + name;
@@ -358,7 +387,7 @@ void MainWindow(ProgramRun& run, Walks& walks)
             job.preparingPercent = 100;
         });
     for (int reason = static_cast<int>(DispatchRefusal::kNotLoaded);
-         reason <= static_cast<int>(DispatchRefusal::kMachineValuesUnusable); ++reason)
+         reason <= static_cast<int>(DispatchRefusal::kOverAvailableMemory); ++reason)
         list("refused" + std::to_string(reason) + ".plt",
              [reason](CPrintTask& job) { job.dispatchRefusal = static_cast<DispatchRefusal>(reason); });
     // A file that fails to load is listed with the reason.
@@ -371,7 +400,9 @@ void MainWindow(ProgramRun& run, Walks& walks)
     walks["at the default width"] = WalkShownTexts(frame);
     frame.resize(0, 0);
     EXPECT_TRUE(RunEventLoopUntil([&] { return frame.size() == frame.minimumSize(); }, 2000));
-    walks["at the smallest size"] = WalkShownTexts(frame);
+    // Shrunk to its smallest, the window squeezes its panes below the widths they were laid out
+    // for, and the operator scrolls them.
+    walks["at the smallest size"] = WalkShownTexts(frame, PaneEdge::kScrolls);
     frame.resize(kStartupWidth, kStartupHeight + kStartupExtraHeight);
     // At the default width the state column takes the room the list leaves and says every
     // refusal whole; narrower, its cells show the whole text as their tip.

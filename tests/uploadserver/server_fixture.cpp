@@ -50,20 +50,31 @@ void UploadServerTest::TearDown()
 
 UploadServerTest::Peer& UploadServerTest::Connect()
 {
+    return Adopt(std::make_unique<corvane_test::LoopbackTcpClient>(port_));
+}
+
+UploadServerTest::Peer& UploadServerTest::Adopt(std::unique_ptr<corvane_test::LoopbackTcpClient> wire)
+{
     auto peer = std::make_unique<Peer>();
-    peer->wire = std::make_unique<corvane_test::LoopbackTcpClient>(port_);
+    peer->wire = std::move(wire);
     EXPECT_TRUE(peer->wire->IsConnected());
+    // Connections are accepted in the order they were made; acceptances that arrive together
+    // wait for their peers.
     RunEventLoopUntil([&] {
         for (const PostedMessage& m : window_.Drain()) {
-            if (m.message == WM_TCP_CLIENT_ACCEPTED && !peer->client) {
+            if (m.message == WM_TCP_CLIENT_ACCEPTED) {
                 EXPECT_EQ(m.lParam, 0);
-                peer->client = reinterpret_cast<CTCPClient1*>(m.wParam);
+                accepted_.push_back(reinterpret_cast<CTCPClient1*>(m.wParam));
             } else {
                 posted_.push_back(m);
             }
         }
-        return peer->client != nullptr;
+        return !accepted_.empty();
     });
+    if (!accepted_.empty()) {
+        peer->client = accepted_.front();
+        accepted_.pop_front();
+    }
     EXPECT_NE(peer->client, nullptr);
     EXPECT_GE(CTCPClient1::FindClient(peer->client), 0);
     if (peer->client) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ protected:
     // Connects a peer and answers its acceptance as the main window does, which also starts
     // the server reading from it.
     Peer& Connect();
+    // The same for a peer already connected (or queued for acceptance) on wire.
+    Peer& Adopt(std::unique_ptr<corvane_test::LoopbackTcpClient> wire);
     // Runs the event loop until the server has read everything the peer sent.
     bool Delivered(Peer& peer);
     // Runs the event loop until the client is gone from the server.
@@ -43,6 +46,7 @@ protected:
     corvane_test::RecordingMessageTarget window_;
     std::vector<std::unique_ptr<Peer>> peers_;
     std::vector<PostedMessage> posted_;  // drained, not yet asked for
+    std::deque<CTCPClient1*> accepted_;  // acceptances told, their peers not yet adopted
 };
 
 // The wire form of a message.

@@ -1,4 +1,5 @@
-// AddChineseGlyphs: reading, sizing, flattening and encoding the GB2312 and code page 950 glyphs.
+// AddChineseGlyphs: reading, sizing, flattening and encoding the GB2312, GBK and code page 950
+// glyphs.
 #include "cjk_outline/chinese_glyphs.h"
 
 #include "cjk_outline/contour_glyph_code.h"
@@ -215,15 +216,29 @@ bool AddChineseGlyphs(const std::string& fontPath, hershey::ProgramFonts& fonts,
     bigfont.heightDown = static_cast<uint8_t>(std::clamp(std::lround(-frame.bottom * BigfontUnitsPerHershey), 0L, 255L));
     bigfont.mode = 0;
     bigfont.ranges = {{0x81, 0xFE}};
+    // GBK's codes lead with 0x81 to 0xFE, beyond GB2312's 0xA1 to 0xFE.
+    fonts.fullWidth.ranges = {{0x81, 0xFE}};
 
-    // Each character is read and flattened once, for the label font under its GB2312 code and
-    // for the bigfont under its code page 950 code, as far as it has them.
+    // Each character is read and flattened once, for the label font under its GB2312 code (or,
+    // for a character of code page 950 that GB2312 lacks, its GBK code) and for the bigfont
+    // under its code page 950 code, as far as it has them. The GB2312 codes are claimed first,
+    // so that a further character never takes one of their places.
     struct Codes {
-        std::optional<uint16_t> gb2312, cp950;
+        std::optional<uint16_t> gb2312, gbk, cp950;
     };
     std::map<char32_t, Codes> characters;
-    for (const DoubleByteCharacter& c : chars) characters[c.unicode].gb2312 = c.code;
-    for (const DoubleByteCharacter& c : big5) characters[c.unicode].cp950 = c.code;
+    std::set<uint16_t> labelCodes;
+    for (const DoubleByteCharacter& c : chars) {
+        characters[c.unicode].gb2312 = c.code;
+        labelCodes.insert(c.code);
+    }
+    for (const DoubleByteCharacter& c : big5) {
+        Codes& codes = characters[c.unicode];
+        codes.cp950 = c.code;
+        if (codes.gb2312) continue;
+        const std::optional<uint16_t> gbk = GbkCode(c.unicode);
+        if (gbk && labelCodes.insert(*gbk).second) codes.gbk = gbk;
+    }
     std::set<uint16_t> held;
     for (const auto& g : fonts.fullWidth.glyphs) held.insert(g.number);
     for (const auto& [unicode, codes] : characters) {
@@ -235,10 +250,12 @@ bool AddChineseGlyphs(const std::string& fontPath, hershey::ProgramFonts& fonts,
         }
         const std::vector<Contour> placed = Placed(FlattenOutline(*outline, tolerance), frame);
         int32_t points = 0;
-        if (codes.gb2312 && held.insert(*codes.gb2312).second) {
-            fonts.fullWidth.glyphs.push_back({*codes.gb2312, ContourGlyphCode(UnionOfContours(OnGrid(placed, frame, label)),
-                                                                              label.divisor, labelAdvance, points), ""});
+        const std::optional<uint16_t> labelCode = codes.gb2312 ? codes.gb2312 : codes.gbk;
+        if (labelCode && held.insert(*labelCode).second) {
+            fonts.fullWidth.glyphs.push_back({*labelCode, ContourGlyphCode(UnionOfContours(OnGrid(placed, frame, label)),
+                                                                           label.divisor, labelAdvance, points), ""});
             ++made.labelGlyphs;
+            made.labelGbkGlyphs += !codes.gb2312;
             made.labelPoints += points;
             made.mostPoints = std::max(made.mostPoints, points);
         }

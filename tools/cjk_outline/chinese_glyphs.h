@@ -4,7 +4,9 @@
 // unscaled, unhinted), flattened into closed contours within 1/200 of its em, put on each
 // font's grid and joined into the outline of what they fill (overlapping strokes become one
 // contour):
-//   - "fshz.fnt", the label font, under its GB2312 code: the em centred in the label cell
+//   - "fshz.fnt", the label font, under its GB2312 code, and every character of code page 950
+//     that GB2312 lacks (the traditional forms) under its GBK code, the code a label's text
+//     converted to the program's ANSI code page gives it: the em centred in the label cell
 //     (the Hershey pitch) with the font's baseline on the label baseline (the pen), in the
 //     label font's units; codes the Hershey forms already hold (the full-width ASCII forms and
 //     the space) keep them.
@@ -30,7 +32,8 @@ namespace cjk_outline {
 constexpr int32_t BigfontUnitsPerHershey = 6;
 
 struct ChineseGlyphsMade {
-    int32_t labelGlyphs = 0;    // Chinese-font glyphs added to "fshz.fnt"
+    int32_t labelGlyphs = 0;     // Chinese-font glyphs added to "fshz.fnt"
+    int32_t labelGbkGlyphs = 0;  // of them, those under a GBK code outside GB2312
     int32_t bigfontGlyphs = 0;  // glyphs of "chineset.shx"
     int32_t mostPoints = 0;     // points of the largest glyph, as the reader counts them
     int64_t labelPoints = 0;    // points of all glyphs of each table

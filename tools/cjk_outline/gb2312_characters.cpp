@@ -1,4 +1,5 @@
-// Walking every double-byte code of GB2312 and of code page 950 through iconv.
+// Walking every double-byte code of GB2312 and of code page 950, and the GBK code of a
+// character, through iconv.
 #include "cjk_outline/gb2312_characters.h"
 
 #include <iconv.h>
@@ -78,9 +79,12 @@ std::vector<DoubleByteCharacter> CodePage950Characters()
     return out;
 }
 
-std::optional<uint16_t> CodePage950Code(char32_t unicode)
+namespace {
+
+// The double-byte code a conversion from Unicode writes a character as, or nothing when it
+// writes none (or a single byte).
+std::optional<uint16_t> DoubleByteCode(Converter& fromUnicode, char32_t unicode)
 {
-    static thread_local Converter fromUnicode("CP950", "UTF-32LE");
     if (!fromUnicode.Ok()) return std::nullopt;
     const unsigned char in[4] = {static_cast<unsigned char>(unicode), static_cast<unsigned char>(unicode >> 8),
                                  static_cast<unsigned char>(unicode >> 16), static_cast<unsigned char>(unicode >> 24)};
@@ -89,6 +93,21 @@ std::optional<uint16_t> CodePage950Code(char32_t unicode)
         return std::nullopt;
     if (out[0] < 0x81) return std::nullopt;
     return static_cast<uint16_t>(out[0] << 8 | out[1]);
+}
+
+}  // namespace
+
+std::optional<uint16_t> CodePage950Code(char32_t unicode)
+{
+    static thread_local Converter fromUnicode("CP950", "UTF-32LE");
+    return DoubleByteCode(fromUnicode, unicode);
+}
+
+std::optional<uint16_t> GbkCode(char32_t unicode)
+{
+    // The name the program's own conversion of the ANSI code page opens.
+    static thread_local Converter fromUnicode("CP936", "UTF-32LE");
+    return DoubleByteCode(fromUnicode, unicode);
 }
 
 }  // namespace cjk_outline

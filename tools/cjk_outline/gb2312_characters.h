@@ -1,4 +1,5 @@
-// The characters of GB2312 and of code page 950 with their codes, through glibc's iconv.
+// The characters of GB2312 and of code page 950 with their codes, and the GBK code of a
+// character, through glibc's iconv.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,10 @@ std::vector<DoubleByteCharacter> CodePage950Characters();
 // The double-byte code page 950 code of a character, or nothing when the page lacks it (or
 // holds it in one byte).
 std::optional<uint16_t> CodePage950Code(char32_t unicode);
+// The double-byte GBK code (code page 936, the program's ANSI code page, which text for the
+// label font is converted to) of a character, or nothing when GBK lacks it (or holds it in
+// one byte). GB2312's codes are GBK's own; GBK's further codes hold, among others, the
+// traditional forms.
+std::optional<uint16_t> GbkCode(char32_t unicode);
 
 }  // namespace cjk_outline

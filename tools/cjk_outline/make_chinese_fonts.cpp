@@ -1,7 +1,8 @@
 // corvane_make_chinese_fonts: writes all the program's font files, "txt.shx", "fshz.fnt"
-// with the GB2312 characters and "chineset.shx" with the code page 950 ones, with the
-// notices their fonts' licences ask to travel with them: the ASCII forms from a Hershey
-// ".jhf" font, the Chinese glyphs from an outline font.
+// with the GB2312 characters and, under their GBK codes, the code page 950 ones GB2312 lacks,
+// and "chineset.shx" with the code page 950 characters, with the notices their fonts'
+// licences ask to travel with them: the ASCII forms from a Hershey ".jhf" font, the Chinese
+// glyphs from an outline font.
 //
 // Use: corvane_make_chinese_fonts <font.jhf> <outline font> <its copyright file>
 //                                 <its licence text> <program directory>
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
     if (!written) return 1;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     std::cout << "corvane_make_chinese_fonts: fshz.fnt " << fonts.fullWidth.glyphs.size() << " glyphs ("
-              << made.labelGlyphs << " Chinese, " << made.labelPoints << " points), chineset.shx "
+              << made.labelGlyphs << " Chinese, " << made.labelGbkGlyphs << " of them outside GB2312, "
+              << made.labelPoints << " points), chineset.shx "
               << made.bigfontGlyphs << " glyphs (" << made.bigfontPoints << " points), largest glyph "
               << made.mostPoints << " points, " << made.missing.size() << " GB2312 and " << made.bigfontMissing.size()
               << " code page 950 codes without a glyph, "
