@@ -111,6 +111,8 @@ void RunPreparation(JobPreparationInput& input, JobPreparationResult& result,
         if (found) {
             result.pageIndex = page;
             result.pageCount = pageCount;
+            // The job's copy was made for a pagination the folder's page made needless.
+            DeleteInBackground(std::move(input.jobShapes));
         } else if (input.source == PageSource::kChosenPage) {
             result.refusal = DispatchRefusal::kNotLoaded;
             return;
