@@ -45,7 +45,6 @@
 #include "app/pagination.h"
 #include "app/print_task.h"
 #include "app/resume_state.h"
-#include "machinelink/machine_protocol.h"
 #include "machinelink/net_machine.h"
 #include "platform/byte_order.h"
 #include "platform/file_system.h"
@@ -532,9 +531,10 @@ int RunAgain(const std::string& file, const CaseMachine& m)
         f[std::string(start) + "_heap_peak_mb"] = heapPeak;
         if (job->dispatchRefusal != DispatchRefusal::kNone)
             return std::fprintf(stderr, "refused (%d)\n", static_cast<int>(job->dispatchRefusal)), 1;
+        // Taken by the machine (a short job may already have ended).
         const bool cutting = gui.TurnUntil([&] {
             CSingleLock hold(&setup.link->Server().GetLock(), TRUE);
-            return machine->jobState == kJobPrinting;
+            return machine->task.HasWaitingJob() == 0;
         }, 60.0);
         if (!cutting) return std::fprintf(stderr, "the machine did not take the job\n"), 1;
         f[std::string(start) + "_peak_mb"] = PeakRssMb();
