@@ -204,7 +204,9 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
         lock.Unlock();
         return refuse(reason);
     }
-    if (task->GetCutList() == nullptr) {
+    // A job shown prepared (its lists swapped) is paginated from its loaded shapes, never
+    // from the prepared list, which is already compensated and in machine order.
+    if (task->LoadedShapes() == nullptr) {
         lock.Unlock();
         return refuse(DispatchRefusal::kNotLoaded);
     }
@@ -218,7 +220,7 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
         return refuse(DispatchRefusal::kNoUsableWidth);
     // A preparation that the memory available now cannot hold would have the system end the
     // program: it is refused before it begins.
-    if (!PreparationFitsInMemory(*task->GetCutList())) return refuse(DispatchRefusal::kOverAvailableMemory);
+    if (!PreparationFitsInMemory(*task->LoadedShapes())) return refuse(DispatchRefusal::kOverAvailableMemory);
 
     input->machineKey = key;
     input->jobRef = task->jobRef;
@@ -233,13 +235,13 @@ int CDocCorvane::DispatchJobToMachine(CPrintTask* task, NET_Machine* machine, in
     // copy first thing, scaled as the extra directory the job came from says; until then the
     // job's shapes are lent to it (JobPreparation::WaitUntilCopied).
     if (input->source != PageSource::kChosenPage) {
-        input->jobSource = task->GetCutList();
+        input->jobSource = task->LoadedShapes();
         input->copyScale = AutoDirScaleOf(task->path);
     }
     // The preview of the job's last start goes now, off this thread, not when this start's is
     // handed over: on a dense sheet it is as large as the page, and the preparation would hold
-    // both. Shown (the lists swapped) it is the view's and the list the worker copies, and
-    // stays until the hand-over replaces it.
+    // both. Shown (the lists swapped) it is the view's, and stays until the hand-over
+    // replaces it.
     if (!task->listsSwapped) DeleteInBackground(std::unique_ptr<PlotShapeCutList>(std::exchange(task->previewList, nullptr)));
     preparations_[key] = std::make_unique<JobPreparation>(std::move(input));
     ShowJobPreparing(*task, firstStage, 0);

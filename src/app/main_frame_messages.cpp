@@ -341,7 +341,7 @@ void MainFrameMessages::SendJobShapes(CTCPClient1* client, int row, const CStrin
         rows->FormatJobRow(row, -1);
         doc_.SendJobLine(kLineUpdated, row);
     }
-    const PlotShapeCutList* shapes = job->listsSwapped ? job->previewList : job->GetCutList();
+    const PlotShapeCutList* shapes = job->LoadedShapes();
     if (shapes == nullptr) return;
     auto* copy = new PlotShapeList;
     *copy = *shapes;

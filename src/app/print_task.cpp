@@ -263,7 +263,7 @@ int CPrintTask::FinishHpglLoad()
 int CPrintTask::ExportPlt(const CString& p) const
 {
     CStringA text("HX;IN;");
-    const PlotShapeCutList* shapes = listsSwapped ? previewList : jobList;
+    const PlotShapeCutList* shapes = LoadedShapes();
     int previous = -1;
     for (PlotShape* s = shapes ? shapes->HeadShape() : nullptr; s; s = shapes->ShapeAfter(s)) {
         int mau = s->GetMauIndex(), rec = s->GetRecIndex(), pen = s->GetPenIndex();

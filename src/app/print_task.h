@@ -28,8 +28,11 @@ public:
     CPrintTask(const CPrintTask&) = delete;
     CPrintTask& operator=(const CPrintTask&) = delete;
 
-    // The loaded shapes (the job slot, whatever the swap flag says).
+    // The job slot's list, whatever the swap flag says.
     PlotShapeCutList* GetCutList() const { return jobList; }
+    // The loaded shapes: the job slot's list, or the preview slot's while the view shows the
+    // prepared list in the job slot (the two lists swapped).
+    PlotShapeCutList* LoadedShapes() const { return listsSwapped ? previewList : jobList; }
     int IsTaskLoaded() const { return loaded; }
     CString GetPath() const { return path; }
     void SetChecked(int value) { checked = value; }

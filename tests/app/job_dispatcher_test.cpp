@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -129,8 +130,8 @@ TEST_F(Dispatcher, AStartLetsGoOfTheLastStartsPreviewAtOnceUnlessTheViewShowsIt)
     ASSERT_EQ(job->dispatchRefusal, DispatchRefusal::kNone);
     ASSERT_NE(job->previewList, nullptr) << "the start's own preview";
     FinishHandOver();
-    // Shown, the lists swapped: the view draws it and the start copies it, so it stays until
-    // the start's hand-over puts the new preview in its place.
+    // Shown, the lists swapped: the view draws it, so it stays until the start's hand-over
+    // puts the new preview in its place.
     struct WatchedList : PlotShapeCutList {
         explicit WatchedList(std::atomic<bool>& freed) : freed(freed) {}
         ~WatchedList() override { freed.store(true); }
@@ -143,7 +144,6 @@ TEST_F(Dispatcher, AStartLetsGoOfTheLastStartsPreviewAtOnceUnlessTheViewShowsIt)
     job->previewList = shown;
     std::swap(job->jobList, job->previewList);
     job->listsSwapped = 1;
-    machine->jet.jetStepWidth = 1000.0f;  // the preview's print shapes need the jet step
     ASSERT_EQ(doc.DispatchJobToMachine(job, machine, 1, -1), 1);
     WaitForBackgroundFrees();
     EXPECT_FALSE(freed.load()) << "freed while shown";
@@ -153,6 +153,36 @@ TEST_F(Dispatcher, AStartLetsGoOfTheLastStartsPreviewAtOnceUnlessTheViewShowsIt)
     EXPECT_TRUE(freed.load()) << "the hand-over's preview took its place";
     EXPECT_EQ(job->listsSwapped, 1);
     FinishHandOver();
+}
+
+// The view shows the prepared list by trading the job's two lists: a start then paginates the
+// loaded shapes, now in the preview slot, and hands over the motion a start made before the
+// trade, not a preparation of the already prepared list.
+TEST_F(Dispatcher, AJobShownPreparedStartsFromItsLoadedShapes)
+{
+    const auto takeMotion = [&] {
+        PlotShapeCutList* lists[2] = {nullptr, nullptr};
+        EXPECT_EQ(machine->task.GetData(lists), 1);
+        delete lists[0];
+        machine->task.ClearData();
+        clock.Advance(2000);
+        return std::unique_ptr<PlotShapeCutList>(lists[1]);
+    };
+    ASSERT_EQ(Dispatch(job, machine, 1, -1), 1);
+    const std::unique_ptr<PlotShapeCutList> before = takeMotion();
+    ASSERT_NE(job->previewList, nullptr);
+    std::swap(job->jobList, job->previewList);
+    job->listsSwapped = 1;
+    ASSERT_EQ(Dispatch(job, machine, 1, -1), 1);
+    const std::unique_ptr<PlotShapeCutList> after = takeMotion();
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->Count(), before->Count());
+    EXPECT_EQ(after->GetArea(), before->GetArea());
+    for (PlotShape *a = after->HeadShape(), *b = before->HeadShape(); a && b; a = after->ShapeAfter(a), b = before->ShapeAfter(b)) {
+        ASSERT_EQ(a->GetTolPtNum(), b->GetTolPtNum());
+        for (int32_t k = 0; k < a->GetTolPtNum(); ++k) ASSERT_EQ(a->Point(k), b->Point(k)) << "point " << k;
+    }
 }
 
 TEST_F(Dispatcher, ThePreviewIsTheMotionListInJobUnitsShapeByShape)
